@@ -1,0 +1,113 @@
+#include "platform/CodePage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+const char* IconvName(int codePage)
+{
+    switch (codePage) {
+    case kAnsiCodePage:
+    case kGbkCodePage:
+        return "CP936";
+    case kUtf8CodePage:
+        return "UTF-8";
+    case kUtf16LeCodePage:
+        return "UTF-16LE";
+    default:
+        return nullptr;
+    }
+}
+
+// Converts with iconv, replacing every unconvertible or invalid input unit by `replacement`
+// (bytes in the target encoding) and skipping `skipUnit` input bytes.
+std::string Convert(const char* to, const char* from, std::string_view input, std::string_view replacement,
+                    size_t skipUnit)
+{
+    std::string out;
+    if (input.empty() || !to || !from)
+        return out;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return out;
+    out.reserve(input.size() * 2 + 8);
+    char* inPtr = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<size_t>(outPtr - buffer));
+        if (rc != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        // EILSEQ or EINVAL (truncated input at the end): substitute and step over one unit.
+        out.append(replacement);
+        const size_t step = std::min(skipUnit, inLeft);
+        inPtr += step;
+        inLeft -= step;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer, static_cast<size_t>(outPtr - buffer));
+    iconv_close(cd);
+    return out;
+}
+
+std::u16string FromUtf16LeBytes(const std::string& bytes)
+{
+    std::u16string wide(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                        (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    return wide;
+}
+
+std::string ToUtf16LeBytes(std::u16string_view wide)
+{
+    std::string bytes(wide.size() * 2, '\0');
+    for (size_t i = 0; i < wide.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(wide[i] >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::u16string ToWide(int codePage, std::string_view bytes)
+{
+    if (codePage == kUtf16LeCodePage)
+        return FromUtf16LeBytes(std::string(bytes.substr(0, bytes.size() & ~size_t{1})));
+    // U+FFFD for invalid bytes, one byte at a time.
+    return FromUtf16LeBytes(Convert("UTF-16LE", IconvName(codePage), bytes, std::string("\xFD\xFF", 2), 1));
+}
+
+std::string FromWide(int codePage, std::u16string_view wide)
+{
+    if (codePage == kUtf16LeCodePage)
+        return ToUtf16LeBytes(wide);
+    const bool utf8 = codePage == kUtf8CodePage;
+    // The default character: '?' in CP936, U+FFFD in UTF-8. One UTF-16 unit is skipped per failure.
+    return Convert(IconvName(codePage), "UTF-16LE", ToUtf16LeBytes(wide), utf8 ? "\xEF\xBF\xBD" : "?", 2);
+}
+
+std::string Utf8FromGbk(std::string_view gbk)
+{
+    return FromWide(kUtf8CodePage, ToWide(kGbkCodePage, gbk));
+}
+
+std::string GbkFromUtf8(std::string_view utf8)
+{
+    return FromWide(kGbkCodePage, ToWide(kUtf8CodePage, utf8));
+}
+
+} // namespace platform

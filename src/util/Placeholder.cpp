@@ -1,0 +1,3 @@
+// The utility routines live in the files of this folder.
+namespace util {
+}
