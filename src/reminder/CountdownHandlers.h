@@ -1,0 +1,20 @@
+#pragma once
+
+namespace reminder {
+
+// Main window: 按钮EX_倒计时提醒 clicked.
+void OnCountdownClicked();
+// Countdown window: created event.
+void OnCountdownWindowCreated();
+// Countdown window: 按钮EX_倒计时开始 clicked.
+void OnCountdownStartClicked();
+// Countdown window: 选择框EX_倒计时窗口置顶 toggled.
+void OnCountdownTopmostToggled();
+// Countdown window: left button released over 图片框EX1.
+void OnCountdownBackClicked();
+// Countdown window: destroy event.
+void OnCountdownWindowDestroying();
+// Countdown window: 组合框EX_时间单位, its first own event.
+void OnTimeUnitChanged();
+
+} // namespace reminder

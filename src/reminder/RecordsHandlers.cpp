@@ -1,0 +1,9 @@
+#include "reminder/RecordsHandlers.h"
+
+namespace reminder {
+
+void OnSaveRecordsClicked() {}
+
+void OnLoadRecordsClicked() {}
+
+} // namespace reminder
