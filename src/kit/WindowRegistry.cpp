@@ -74,10 +74,10 @@ bool OnGuiThread()
 // Follows the registered widgets' visibility, title and stacking.
 class WindowWatcher : public QObject
 {
-public:
+  public:
     using QObject::QObject;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -246,7 +246,8 @@ void SetExtendedStyle(WindowHandle handle, std::uint32_t bits)
     OnWidget(handle, [bits](QWidget* widget) { ApplyClickThrough(widget, bits); });
 }
 
-void SetLayeredAttributes(WindowHandle handle, std::uint32_t colourKey, std::uint8_t alpha, std::uint32_t flags)
+void SetLayeredAttributes(WindowHandle handle, std::uint32_t colourKey, std::uint8_t alpha,
+                          std::uint32_t flags)
 {
     LayeredAttributes attributes;
     attributes.colourKey = colourKey;

@@ -142,8 +142,8 @@ TEST(WindowRegistry, OtherThreadsReadSnapshotsAndHandOverWidgetWork)
     std::thread reader([&] {
         while (!stop) {
             kit::WindowInfo info;
-            if (kit::WindowInfoOf(handle, &info) && !info.title.isEmpty() && info.title != QStringLiteral("one") &&
-                info.title != QStringLiteral("two"))
+            if (kit::WindowInfoOf(handle, &info) && !info.title.isEmpty() &&
+                info.title != QStringLiteral("one") && info.title != QStringLiteral("two"))
                 ++torn;
             (void)kit::WindowsInZOrder();
         }
