@@ -10,10 +10,11 @@
 namespace runtime {
 
 // First occurrence of `sought` at or after `start` (below 1: from 1), or -1. An empty `sought` is found
-// at `start` (clamped to 1) in a non-empty text and nowhere in an empty one.
+// at 1 when at least one byte lies at or after `start`, else nowhere. A match never ends inside a character.
 int FindText(const Text& text, const Text& sought, int start = 1, bool ignoreCase = false);
 
-// Last occurrence lying wholly within the first start-1 bytes (start < 0: anywhere), or -1.
+// Last occurrence lying wholly within the first start-1 bytes (start < 0: anywhere; 0 or 1: nowhere), or -1.
+// An empty `sought` gives -1.
 int FindTextReverse(const Text& text, const Text& sought, int start = -1, bool ignoreCase = false);
 
 // Replaces every occurrence from left to right without searching the replacement again.
@@ -23,13 +24,14 @@ Text ReplaceText(const Text& text, const Text& sought, const Text& replacement, 
 Text TrimSpaces(const Text& text);
 Text RemoveAllSpaces(const Text& text);
 
-// Cuts at every delimiter, keeping empty pieces but none after a final delimiter; "" gives no pieces.
+// Cuts at every delimiter, keeping empty pieces but none after a final delimiter; "" gives no pieces and an
+// empty delimiter gives the whole text as the one piece.
 std::vector<Text> SplitText(const Text& text, const Text& delimiter);
 
 // The first / last n bytes: "" for n <= 0, the whole text beyond its length.
 Text LeftText(const Text& text, int n);
 Text RightText(const Text& text, int n);
-// n bytes from byte position start (1-based); clamped to the text.
+// n bytes from byte position start (1-based), cut short at the end; "" for a start outside the text or n <= 0.
 Text MiddleText(const Text& text, int start, int n);
 
 // ASCII A..Z to a..z only; the trail byte of a double-byte character is never changed.
