@@ -1,0 +1,162 @@
+#include "platform/RegexEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using platform::RegexEngine;
+using platform::RegexFlags;
+using platform::RegexMatch;
+
+namespace {
+
+std::vector<std::u16string> Texts(const std::vector<RegexMatch>& matches)
+{
+    std::vector<std::u16string> texts;
+    for (const RegexMatch& match : matches)
+        texts.push_back(match.text);
+    return texts;
+}
+
+std::vector<std::size_t> Offsets(const std::vector<RegexMatch>& matches)
+{
+    std::vector<std::size_t> offsets;
+    for (const RegexMatch& match : matches)
+        offsets.push_back(match.offset);
+    return offsets;
+}
+
+struct FindCase
+{
+    const char* name;
+    std::u16string pattern;
+    RegexFlags flags;
+    std::u16string subject;
+    std::vector<std::u16string> expected;
+};
+
+} // namespace
+
+TEST(RegexEngine, FindsAllMatchesWithTheSyntaxTheRecordsRelyOn)
+{
+    const FindCase cases[] = {
+        {"dot stops at line feed", u"\\【.*\\】", {false, true}, u"【甲】\n【乙】\r\n", {u"【甲】", u"【乙】"}},
+        {"greedy within a line", u"\\【.*\\】", {false, true}, u"【甲】和【乙】x", {u"【甲】和【乙】"}},
+        {"lazy when asked", u"\\【.*?\\】", {false, true}, u"【甲】和【乙】", {u"【甲】", u"【乙】"}},
+        {"dot matches carriage return", u"<.*", {false, true}, u"<等待执行>\r\n<", {u"<等待执行>\r", u"<"}},
+        {"escaped angle brackets are characters", u"\\<.*\\>", {false, true}, u"事件）  <等待执行>\r\n",
+         {u"<等待执行>"}},
+        {"digits are ASCII only", u"\\[\\d*\\]", {false, true}, u"[12][３][]", {u"[12]", u"[]"}},
+        {"case differs", u"abc", {false, true}, u"ABC abc", {u"abc"}},
+        {"case ignored", u"abc", {true, true}, u"ABC abc", {u"ABC", u"abc"}},
+        {"anchors per line", u"^\\w+$", {false, true}, u"one\ntwo", {u"one", u"two"}},
+        {"anchors on the whole subject", u"^\\w+$", {false, false}, u"one\ntwo", {}},
+        {"dollar at the very end only", u"a$", {false, false}, u"a\n", {}},
+        {"unicode escape", u"\\u4E2D", {false, false}, u"中文", {u"中"}},
+        {"no match", u"xyz", {false, true}, u"abc", {}},
+        {"empty subject", u"a*", {false, true}, u"", {u""}},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegexEngine engine(c.pattern, c.flags);
+        ASSERT_TRUE(engine.IsValid());
+        const auto matches = engine.FindAll(c.subject);
+        ASSERT_TRUE(matches.has_value());
+        EXPECT_EQ(Texts(*matches), c.expected);
+    }
+}
+
+TEST(RegexEngine, EmptyMatchesAdvanceByWholeCharacters)
+{
+    // U+1F600 is a surrogate pair: an empty match never lands between its halves.
+    RegexEngine engine(u"x*", {});
+    const std::u16string subject = u"a\U0001F600xx";
+    const auto matches = engine.FindAll(subject);
+    ASSERT_TRUE(matches.has_value());
+    EXPECT_EQ(Texts(*matches), (std::vector<std::u16string>{u"", u"", u"xx", u""}));
+    EXPECT_EQ(Offsets(*matches), (std::vector<std::size_t>{0, 1, 3, 5}));
+}
+
+TEST(RegexEngine, OffsetsCountUtf16UnitsAndGlobalFalseStopsAtTheFirst)
+{
+    RegexEngine engine(u"b", {});
+    const auto all = engine.FindAll(u"中b\U0001F600b");
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(Offsets(*all), (std::vector<std::size_t>{1, 4}));
+    const auto first = engine.FindAll(u"中b\U0001F600b", false);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(Offsets(*first), (std::vector<std::size_t>{1}));
+
+    const auto from = engine.FindFirst(u"中b\U0001F600b", 2);
+    ASSERT_TRUE(from.has_value());
+    EXPECT_EQ(from->offset, 4u);
+    EXPECT_FALSE(engine.FindFirst(u"中b", 2).has_value());
+    EXPECT_FALSE(engine.FindFirst(u"中b", 99).has_value());
+}
+
+TEST(RegexEngine, GroupsReportTextOffsetAndWhetherTheyTookPart)
+{
+    RegexEngine engine(u"(a+)(b)?(c)", {});
+    EXPECT_EQ(engine.GroupCount(), 3u);
+    const auto matches = engine.FindAll(u"xaac abc");
+    ASSERT_TRUE(matches.has_value());
+    ASSERT_EQ(matches->size(), 2u);
+    const RegexMatch& m = (*matches)[0];
+    EXPECT_EQ(m.text, u"aac");
+    ASSERT_EQ(m.groups.size(), 3u);
+    EXPECT_TRUE(m.groups[0].matched);
+    EXPECT_EQ(m.groups[0].text, u"aa");
+    EXPECT_EQ(m.groups[0].offset, 1u);
+    EXPECT_FALSE(m.groups[1].matched);
+    EXPECT_EQ(m.groups[1].text, u"");
+    EXPECT_TRUE(m.groups[2].matched);
+    EXPECT_EQ(m.groups[2].offset, 3u);
+    const RegexMatch& second = (*matches)[1];
+    EXPECT_EQ(second.offset, 5u);
+    EXPECT_TRUE(second.groups[1].matched);
+    EXPECT_EQ(second.groups[1].offset, 6u);
+}
+
+TEST(RegexEngine, InvalidPatternsFailEverySearch)
+{
+    for (const std::u16string pattern : {u"(abc", u"[a-", u"a{2,1}", u"*"}) {
+        RegexEngine engine(pattern, {});
+        EXPECT_FALSE(engine.IsValid());
+        EXPECT_FALSE(engine.ErrorText().empty());
+        EXPECT_EQ(engine.GroupCount(), 0u);
+        EXPECT_FALSE(engine.FindAll(u"abc").has_value());
+        EXPECT_FALSE(engine.FindFirst(u"abc").has_value());
+        EXPECT_FALSE(engine.Replace(u"abc", u"x").has_value());
+        EXPECT_EQ(engine.Pattern(), pattern);
+    }
+}
+
+TEST(RegexEngine, ReplaceExpandsGroupsAndHonoursGlobal)
+{
+    RegexEngine engine(u"(\\w)(\\d)?", {});
+    EXPECT_EQ(engine.Replace(u"a1 b", u"<$1|$2|$$>"), u"<a|1|$> <b||$>");
+    EXPECT_EQ(engine.Replace(u"a1 b", u"${1}", false), u"a b");
+    EXPECT_EQ(engine.Replace(u"", u"x"), u"");
+    // A result much longer than the subject.
+    const std::u16string longReplacement(1000, u'z');
+    EXPECT_EQ(engine.Replace(u"ab", longReplacement)->size(), 2000u);
+    // A malformed replacement fails instead of guessing.
+    EXPECT_FALSE(engine.Replace(u"a", u"$").has_value());
+}
+
+TEST(RegexEngine, InvalidUtf16InTheSubjectDoesNotStopTheSearch)
+{
+    const std::u16string subject = std::u16string(u"a") + char16_t(0xD800) + u"b" + char16_t(0xDC00);
+    RegexEngine engine(u"[ab]", {});
+    const auto matches = engine.FindAll(subject);
+    ASSERT_TRUE(matches.has_value());
+    EXPECT_EQ(Offsets(*matches), (std::vector<std::size_t>{0, 2}));
+}
+
+TEST(RegexEngine, CatastrophicBacktrackingFailsInsteadOfHanging)
+{
+    RegexEngine engine(u"(a+)+$", {});
+    const std::u16string subject = std::u16string(40, u'a') + u"!";
+    EXPECT_FALSE(engine.FindAll(subject).has_value());
+}
