@@ -1,3 +1,0 @@
-// The utility routines live in the files of this folder.
-namespace util {
-}
