@@ -8,9 +8,26 @@
 namespace runtime {
 namespace {
 
-// Converts with iconv; each input unit it cannot take (`unit` bytes) becomes `replacement`.
+// Bytes of the input unit at the start of `rest` that iconv could not take.
+using UnitLength = size_t (*)(std::string_view rest);
+
+size_t OneByte(std::string_view) { return 1; }
+size_t TwoBytes(std::string_view) { return 2; }
+
+// A whole UTF-8 sequence when the lead byte announces one, else a single byte.
+size_t Utf8Sequence(std::string_view rest)
+{
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+    for (size_t i = 1; i < length; ++i)
+        if (i >= rest.size() || (static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80)
+            return 1;
+    return length;
+}
+
+// Converts with iconv; each input unit it cannot take becomes `replacement`.
 std::string Convert(const char* to, const char* from, std::string_view input, std::string_view replacement,
-                    size_t unit)
+                    UnitLength unit)
 {
     std::string out;
     if (input.empty())
@@ -32,7 +49,7 @@ std::string Convert(const char* to, const char* from, std::string_view input, st
         if (errno == E2BIG)
             continue;
         out.append(replacement);
-        const size_t step = std::min(unit, inLeft);
+        const size_t step = std::min(unit(std::string_view(in, inLeft)), inLeft);
         in += step;
         inLeft -= step;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -47,15 +64,15 @@ std::string Convert(const char* to, const char* from, std::string_view input, st
 
 } // namespace
 
-std::string Utf8FromCp936(std::string_view cp936) { return Convert("UTF-8", "CP936", cp936, "?", 1); }
+std::string Utf8FromCp936(std::string_view cp936) { return Convert("UTF-8", "CP936", cp936, "?", OneByte); }
 
-Text Cp936FromUtf8(std::string_view utf8) { return Convert("CP936", "UTF-8", utf8, "?", 1); }
+Text Cp936FromUtf8(std::string_view utf8) { return Convert("CP936", "UTF-8", utf8, "?", Utf8Sequence); }
 
-Text Cp936FromUtf16Le(std::string_view utf16le) { return Convert("CP936", "UTF-16LE", utf16le, "?", 2); }
+Text Cp936FromUtf16Le(std::string_view utf16le) { return Convert("CP936", "UTF-16LE", utf16le, "?", TwoBytes); }
 
 std::string Utf16LeFromCp936(std::string_view cp936)
 {
-    return Convert("UTF-16LE", "CP936", cp936, std::string_view("?\0", 2), 1);
+    return Convert("UTF-16LE", "CP936", cp936, std::string_view("?\0", 2), OneByte);
 }
 
 } // namespace runtime
