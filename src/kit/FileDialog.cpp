@@ -1,0 +1,88 @@
+#include "kit/FileDialog.h"
+
+#include "kit/QtText.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+#include <deque>
+#include <mutex>
+
+namespace kit {
+
+namespace {
+
+struct Result
+{
+    bool ok;
+    runtime::Text fileName;
+};
+
+std::mutex& ResultsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::deque<Result>& Results()
+{
+    static std::deque<Result> results;
+    return results;
+}
+
+} // namespace
+
+FileDialog::FileDialog(QObject* parent) : QObject(parent) {}
+
+QString FileDialog::QtFilter() const
+{
+    const QStringList parts = ToQString(m_filter).split(QLatin1Char('|'));
+    QStringList filters;
+    if (parts.size() < 2) {
+        const QString description = parts.value(0).trimmed();
+        filters << (description.isEmpty() ? QStringLiteral("(*)") : description + QStringLiteral(" (*)"));
+    } else {
+        for (int i = 0; i + 1 < parts.size(); i += 2) {
+            QString patterns = parts[i + 1];
+            patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+            filters << parts[i] + QStringLiteral(" (") + patterns.trimmed() + QLatin1Char(')');
+        }
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+bool FileDialog::Open(QWidget* owner)
+{
+    {
+        std::lock_guard<std::mutex> guard(ResultsLock());
+        if (!Results().empty()) {
+            const Result result = Results().front();
+            Results().pop_front();
+            if (result.ok)
+                m_fileName = result.fileName;
+            return result.ok;
+        }
+    }
+    QFileDialog dialog(owner, ToQString(m_title));
+    dialog.setObjectName(QStringLiteral("fileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QtFilter());
+    const QString directory = ToQString(m_directory);
+    dialog.setDirectory(!directory.isEmpty() && QDir(directory).exists() ? directory : QDir::currentPath());
+    dialog.setDefaultSuffix(ToQString(m_extension));
+    if (!m_fileName.empty())
+        dialog.selectFile(ToQString(m_fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    m_fileName = FromQString(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+    return true;
+}
+
+void FileDialog::SetNextResultForTesting(bool ok, const runtime::Text& fileName)
+{
+    std::lock_guard<std::mutex> guard(ResultsLock());
+    Results().push_back(Result{ok, fileName});
+}
+
+} // namespace kit

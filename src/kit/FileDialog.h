@@ -1,0 +1,55 @@
+#pragma once
+
+#include "runtime/Types.h"
+
+#include <QObject>
+
+class QWidget;
+
+namespace kit {
+
+// The runtime's open-file dialog control (not shown until opened): title, filter, initial directory,
+// default extension and the file name property.
+class FileDialog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FileDialog(QObject* parent = nullptr);
+
+    void SetTitle(const runtime::Text& title) { m_title = title; }
+    runtime::Text Title() const { return m_title; }
+
+    // Windows form "description|pattern|description|pattern"; a text without "|" is a description alone
+    // and lets every file be chosen.
+    void SetFilter(const runtime::Text& filter) { m_filter = filter; }
+    runtime::Text Filter() const { return m_filter; }
+    // The filter as the Qt dialog takes it ("description (pattern);;...").
+    QString QtFilter() const;
+
+    // A directory that does not exist here (such as a drive letter) opens the current directory.
+    void SetInitialDirectory(const runtime::Text& directory) { m_directory = directory; }
+    runtime::Text InitialDirectory() const { return m_directory; }
+
+    void SetDefaultExtension(const runtime::Text& extension) { m_extension = extension; }
+    runtime::Text DefaultExtension() const { return m_extension; }
+
+    // Full path chosen the last time the dialog was closed with OK; unchanged by a cancel.
+    void SetFileName(const runtime::Text& fileName) { m_fileName = fileName; }
+    runtime::Text FileName() const { return m_fileName; }
+
+    // Modal; true for OK.
+    bool Open(QWidget* owner = nullptr);
+
+    // For tests: the next Open shows nothing and answers this (queued in order).
+    static void SetNextResultForTesting(bool ok, const runtime::Text& fileName = {});
+
+private:
+    runtime::Text m_title;
+    runtime::Text m_filter;
+    runtime::Text m_directory;
+    runtime::Text m_extension;
+    runtime::Text m_fileName;
+};
+
+} // namespace kit

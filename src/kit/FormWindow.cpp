@@ -1,0 +1,98 @@
+#include "kit/FormWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace kit {
+
+FormWindow::FormWindow(const QString& className, int width, int height, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setFixedSize(width, height);
+    // Key-coloured pixels of the skin are punched out; this needs a window with an alpha channel.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_handle = RegisterWindow(this, className);
+}
+
+FormWindow::~FormWindow()
+{
+    RaiseDestroyingOnce();
+}
+
+void FormWindow::RaiseDestroyingOnce()
+{
+    if (m_destroyRaised)
+        return;
+    m_destroyRaised = true;
+    emit destroying();
+}
+
+void FormWindow::Place(QWidget* control, const QString& objectName, int left, int top, int width, int height)
+{
+    control->setParent(this);
+    control->setObjectName(objectName);
+    control->setGeometry(left, top, width, height);
+    control->show();
+}
+
+void FormWindow::SetBackgroundColour(const QColor& colour)
+{
+    m_background = colour;
+    update();
+}
+
+void FormWindow::SetVisible(bool visible)
+{
+    setVisible(visible);
+}
+
+void FormWindow::SetAlwaysOnTop(bool onTop)
+{
+    m_alwaysOnTop = onTop;
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const bool wasVisible = isVisible();
+    const QPoint position = pos();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop); // hides the window
+    move(position);
+    if (wasVisible)
+        show();
+}
+
+void FormWindow::Destroy()
+{
+    if (m_destroyRequested)
+        return;
+    m_destroyRequested = true;
+    deleteLater();
+}
+
+void FormWindow::showEvent(QShowEvent* event)
+{
+    if (!m_centred) {
+        m_centred = true;
+        if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+            QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(width() / 2, height() / 2));
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void FormWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), m_background.isValid() ? m_background : palette().color(QPalette::Window));
+}
+
+void FormWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing is destroying; WA_DeleteOnClose carries it out.
+    event->accept();
+}
+
+} // namespace kit

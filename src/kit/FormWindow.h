@@ -1,0 +1,72 @@
+#pragma once
+
+#include "kit/WindowRegistry.h"
+
+#include <QColor>
+#include <QWidget>
+
+namespace kit {
+
+// A top-level window of a design: frameless, fixed size, centred on the screen when first shown. Controls
+// are placed on the window itself by (left, top, width, height); the skin window (WindowEx) covers it
+// whole and draws the face under them.
+class FormWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Registers the window in the window registry under className.
+    FormWindow(const QString& className, int width, int height, QWidget* parent = nullptr);
+    ~FormWindow() override;
+
+    WindowHandle Handle() const { return m_handle; }
+
+    // Reparents control onto this window, names it and places it (client coordinates).
+    void Place(QWidget* control, const QString& objectName, int left, int top, int width, int height);
+
+    // Colour drawn under the skin; an invalid colour means the system's window colour.
+    void SetBackgroundColour(const QColor& colour);
+    QColor BackgroundColour() const { return m_background; }
+
+    // Visible property: true shows the window, false hides it.
+    bool Visible() const { return isVisible(); }
+    void SetVisible(bool visible);
+
+    // Always-on-top property; reads back the last value written.
+    bool AlwaysOnTop() const { return m_alwaysOnTop; }
+    void SetAlwaysOnTop(bool onTop);
+
+    // Returns at once; the window is destroyed from the event loop. Raises destroying() (once) and no
+    // close events. Repeated calls are harmless.
+    void Destroy();
+    bool DestroyRequested() const { return m_destroyRequested; }
+
+    // Raised by the design code once the controls exist.
+    void RaiseCreated() { emit created(); }
+
+    // Delivers a notification icon event (1 left release, 2 left double click, 3 right release/context).
+    void RaiseNotificationIconEvent(int code) { emit notificationIconEvent(code); }
+
+signals:
+    void created();
+    // While the window is being destroyed, however that comes about; the controls still exist.
+    void destroying();
+    void notificationIconEvent(int code);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void RaiseDestroyingOnce();
+
+    WindowHandle m_handle = 0;
+    QColor m_background;
+    bool m_alwaysOnTop = false;
+    bool m_centred = false;
+    bool m_destroyRequested = false;
+    bool m_destroyRaised = false;
+};
+
+} // namespace kit
