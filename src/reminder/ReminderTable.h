@@ -1,0 +1,75 @@
+#pragma once
+
+#include "runtime/Types.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace reminder {
+
+// Room the table starts with; it grows when a row beyond it needs an entry.
+constexpr int MaxReminders = 800;
+
+// One reminder as stored for the list row of the same number.
+struct ReminderEntry
+{
+    runtime::DateTime dueTime = 0.0;
+    runtime::Text personName;
+    runtime::Text eventText;
+    runtime::Text recordLine;
+
+    bool operator==(const ReminderEntry&) const = default;
+};
+
+// The reminders by list row, 1..Size(). Shared between the window thread and the scan workers: every call
+// takes the table's lock, readers get copies, and every change bumps a generation counter that a worker can
+// wait on. Indexes below 1 read as an empty entry and are never written.
+class ReminderTable
+{
+public:
+    ReminderTable();
+
+    int Size() const;
+
+    // A copy of entry i; the zero entry for an index outside 1..Size().
+    ReminderEntry Entry(int index) const;
+    std::vector<ReminderEntry> Snapshot() const; // entries 1..Size() in order
+
+    // Writers grow the table as needed; an index below 1 is ignored.
+    void SetEntry(int index, const ReminderEntry& entry);
+    void SetDueTime(int index, runtime::DateTime dueTime);
+    void SetPersonName(int index, const runtime::Text& name);
+    void SetEventText(int index, const runtime::Text& eventText);
+    void SetRecordLine(int index, const runtime::Text& recordLine);
+
+    // Removes entry i; later entries move up one and a zero entry fills the end.
+    void Remove(int index);
+    // Every entry back to zero; the size stays.
+    void Clear();
+
+    // Counts every change; WaitForChange returns as soon as it differs from `seen` or the time is up and
+    // gives the generation it saw last.
+    std::uint64_t Generation() const;
+    std::uint64_t WaitForChange(std::uint64_t seen, std::chrono::milliseconds timeout) const;
+    // Counts as a change without touching an entry: wakes every waiter (workers told to stop).
+    void WakeWaiters();
+
+private:
+    ReminderEntry& Slot(int index); // grows; lock held
+    void Changed();                 // lock held
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<ReminderEntry> entries_; // entries_[0] is row 1
+    std::uint64_t generation_ = 0;
+};
+
+// The program's one table: created before the main window, freed by the exit routine.
+ReminderTable* Reminders();
+void AllocateReminderTable();
+void FreeReminderTable();
+
+} // namespace reminder

@@ -1,0 +1,112 @@
+#include "reminder/AppState.h"
+#include "reminder/ReminderTable.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using reminder::ReminderEntry;
+using reminder::ReminderTable;
+
+namespace {
+
+ReminderEntry Named(const char* name, double due)
+{
+    ReminderEntry entry;
+    entry.dueTime = due;
+    entry.personName = name;
+    entry.eventText = std::string("event of ") + name;
+    entry.recordLine = std::string("[x] ") + name + "\r\n";
+    return entry;
+}
+
+} // namespace
+
+TEST(ReminderTable, StartsWithMaxRemindersZeroEntries)
+{
+    ReminderTable table;
+    ASSERT_EQ(table.Size(), reminder::MaxReminders);
+    for (int i : {1, 400, reminder::MaxReminders})
+        EXPECT_EQ(table.Entry(i), ReminderEntry{}) << i;
+    // Indexes that name no entry read as the zero entry, never outside the table.
+    for (int i : {-1, 0, reminder::MaxReminders + 1, 1 << 30})
+        EXPECT_EQ(table.Entry(i), ReminderEntry{}) << i;
+}
+
+TEST(ReminderTable, SecondWriteKeepsOnlyTheSecondText)
+{
+    ReminderTable table;
+    table.SetPersonName(5, "first");
+    table.SetPersonName(5, "second");
+    EXPECT_EQ(table.Entry(5).personName, "second");
+    table.SetEntry(0, Named("ignored", 1.0));
+    EXPECT_EQ(table.Entry(0), ReminderEntry{});
+}
+
+TEST(ReminderTable, GrowsWhenARowBeyondItNeedsAnEntry)
+{
+    ReminderTable table;
+    table.SetDueTime(reminder::MaxReminders + 1, 47000.5);
+    EXPECT_EQ(table.Size(), reminder::MaxReminders + 1);
+    EXPECT_DOUBLE_EQ(table.Entry(reminder::MaxReminders + 1).dueTime, 47000.5);
+    table.SetEntry(2000, Named("far", 2.0));
+    EXPECT_EQ(table.Size(), 2000);
+    EXPECT_EQ(table.Entry(2000).personName, "far");
+    EXPECT_EQ(table.Entry(1999), ReminderEntry{});
+}
+
+TEST(ReminderTable, RemoveMovesLaterEntriesUpAndClearZeroesAll)
+{
+    ReminderTable table;
+    table.SetEntry(1, Named("a", 1.0));
+    table.SetEntry(2, Named("b", 2.0));
+    table.SetEntry(3, Named("c", 3.0));
+    table.Remove(2);
+    EXPECT_EQ(table.Entry(1), Named("a", 1.0));
+    EXPECT_EQ(table.Entry(2), Named("c", 3.0));
+    EXPECT_EQ(table.Entry(3), ReminderEntry{});
+    EXPECT_EQ(table.Size(), reminder::MaxReminders);
+
+    table.Remove(0);
+    table.Remove(reminder::MaxReminders + 5);
+    EXPECT_EQ(table.Entry(2), Named("c", 3.0));
+
+    table.SetEntry(900, Named("z", 9.0));
+    table.Clear();
+    for (const ReminderEntry& entry : table.Snapshot())
+        ASSERT_EQ(entry, ReminderEntry{});
+    EXPECT_EQ(table.Size(), 900);
+}
+
+TEST(ReminderTable, WaitForChangeWakesOnAWriteFromAnotherThread)
+{
+    ReminderTable table;
+    const std::uint64_t seen = table.Generation();
+    // Nothing changes: the wait ends with its (short) time-out and reports the same generation.
+    EXPECT_EQ(table.WaitForChange(seen, std::chrono::milliseconds(1)), seen);
+
+    std::thread writer([&] { table.SetDueTime(1, 5.0); });
+    // A long time-out that only a missed wake-up would reach.
+    const std::uint64_t after = table.WaitForChange(seen, std::chrono::minutes(5));
+    writer.join();
+    EXPECT_NE(after, seen);
+    EXPECT_DOUBLE_EQ(table.Entry(1).dueTime, 5.0);
+
+    std::thread waker([&] { table.WakeWaiters(); });
+    EXPECT_NE(table.WaitForChange(after, std::chrono::minutes(5)), after);
+    waker.join();
+}
+
+TEST(ReminderTable, AllocateAndFreeTheProgramTable)
+{
+    reminder::AllocateReminderTable();
+    ASSERT_NE(reminder::Reminders(), nullptr);
+    reminder::Reminders()->SetPersonName(1, "x");
+    reminder::lastGreeting.Set("hello");
+    reminder::AllocateReminderTable();
+    EXPECT_EQ(reminder::Reminders()->Entry(1), ReminderEntry{});
+    reminder::FreeReminderTable();
+    EXPECT_EQ(reminder::Reminders(), nullptr);
+    EXPECT_EQ(reminder::lastGreeting.Get(), "");
+}
