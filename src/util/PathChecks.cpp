@@ -1,0 +1,38 @@
+#include "util/PathChecks.h"
+
+#include "platform/CodePage.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace util {
+
+namespace {
+
+std::filesystem::path OsPath(const Text& path) { return std::filesystem::path(platform::Utf8FromGbk(path)); }
+
+} // namespace
+
+bool IsDirectory(const Text& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(OsPath(path), error);
+}
+
+bool FileExists(const Text& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::exists(OsPath(path), error);
+}
+
+void CopyFileTo(const Text& source, const Text& target, bool failIfExists)
+{
+    if (source.empty() || target.empty())
+        return;
+    std::error_code error;
+    const auto options = failIfExists ? std::filesystem::copy_options::none
+                                      : std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::copy_file(OsPath(source), OsPath(target), options, error);
+}
+
+} // namespace util

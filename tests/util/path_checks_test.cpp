@@ -1,0 +1,101 @@
+#include "util/PathChecks.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// "提醒" in CP936 and in UTF-8: paths reach the routines in CP936 and lie on disk in UTF-8.
+const std::string kGbkName = "\xCC\xE1\xD0\xD1";
+const std::string kUtf8Name = "\xE6\x8F\x90\xE9\x86\x92";
+
+class PathChecksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        root_ = dir_.path().toStdString();
+        std::filesystem::create_directory(root_ + "/sub");
+        std::filesystem::create_directory(root_ + "/" + kUtf8Name);
+        Write(root_ + "/file.mp3", "abc");
+        Write(root_ + "/" + kUtf8Name + "/" + kUtf8Name + ".mp3", "cn");
+    }
+
+    static void Write(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    QTemporaryDir dir_;
+    std::string root_;
+};
+
+TEST_F(PathChecksTest, DirectoryAndExistenceTests)
+{
+    struct Case
+    {
+        std::string path;
+        bool directory;
+        bool exists;
+    };
+    const Case cases[] = {
+        {root_ + "/sub", true, true},
+        {root_ + "/sub/", true, true},
+        {root_ + "/" + kGbkName, true, true},
+        {root_ + "/" + kGbkName + "/" + kGbkName + ".mp3", false, true},
+        {root_ + "/file.mp3", false, true},
+        {root_ + "/file.mp3/", false, false},
+        {root_ + "/missing", false, false},
+        {root_ + "/missing/file.mp3", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(util::IsDirectory(c.path), c.directory);
+        EXPECT_EQ(util::FileExists(c.path), c.exists);
+    }
+}
+
+TEST_F(PathChecksTest, CopyReplacesUnlessToldNotTo)
+{
+    const std::string source = root_ + "/file.mp3";
+    const std::string target = root_ + "/sub/copy.mp3";
+    util::CopyFileTo(source, target);
+    EXPECT_EQ(Read(target), "abc");
+
+    Write(target, "older and longer");
+    util::CopyFileTo(source, target, true);
+    EXPECT_EQ(Read(target), "older and longer");
+    util::CopyFileTo(source, target, false);
+    EXPECT_EQ(Read(target), "abc");
+}
+
+TEST_F(PathChecksTest, CopyTakesCp936NamesAndFailsSilently)
+{
+    util::CopyFileTo(root_ + "/" + kGbkName + "/" + kGbkName + ".mp3", root_ + "/sub/" + kGbkName + ".mp3");
+    EXPECT_EQ(Read(root_ + "/sub/" + kUtf8Name + ".mp3"), "cn");
+
+    // A missing source, a missing target directory, a directory as source, empty names: nothing appears.
+    util::CopyFileTo(root_ + "/missing.mp3", root_ + "/sub/a.mp3");
+    util::CopyFileTo(root_ + "/file.mp3", root_ + "/missing/b.mp3");
+    util::CopyFileTo(root_ + "/sub", root_ + "/c.mp3");
+    util::CopyFileTo("", root_ + "/d.mp3");
+    util::CopyFileTo(root_ + "/file.mp3", "");
+    for (const char* name : {"/sub/a.mp3", "/missing", "/c.mp3", "/d.mp3"})
+        EXPECT_FALSE(std::filesystem::exists(root_ + name)) << name;
+    // Copying a file onto itself leaves it whole.
+    util::CopyFileTo(root_ + "/file.mp3", root_ + "/file.mp3");
+    EXPECT_EQ(Read(root_ + "/file.mp3"), "abc");
+}
+
+} // namespace
