@@ -1,6 +1,7 @@
 #include "runtime/Mp3Player.h"
 
-#include <iconv.h>
+#include "runtime/Encoding.h"
+
 #include <mpg123.h>
 #include <out123.h>
 
@@ -9,25 +10,6 @@
 namespace runtime {
 
 namespace {
-
-// CP936 path to the UTF-8 the file system takes; empty when the bytes are no valid CP936.
-std::string Utf8Path(const Text& path)
-{
-    iconv_t cd = iconv_open("UTF-8", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return {};
-    std::string out(path.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(path.data());
-    size_t inLeft = path.size();
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
-    const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (rc == static_cast<size_t>(-1))
-        return {};
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 struct DecoderDeleter
 {
@@ -153,7 +135,7 @@ Mp3PlaybackRecord Mp3Player::PlayRequest(const Request& request, const Output& o
     Mp3PlaybackRecord record;
     record.file = request.file;
 
-    const std::string path = Utf8Path(request.file);
+    const std::string path = Utf8FromCp936(request.file);
     int error = MPG123_OK;
     std::unique_ptr<mpg123_handle, DecoderDeleter> decoder(mpg123_new(nullptr, &error));
     std::unique_ptr<out123_handle, OutputDeleter> out(out123_new());
