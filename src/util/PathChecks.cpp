@@ -1,6 +1,7 @@
 #include "util/PathChecks.h"
 
-#include "platform/CodePage.h"
+#include "runtime/Encoding.h"
+#include "runtime/Files.h"
 
 #include <filesystem>
 #include <system_error>
@@ -9,7 +10,7 @@ namespace util {
 
 namespace {
 
-std::filesystem::path OsPath(const Text& path) { return std::filesystem::path(platform::Utf8FromGbk(path)); }
+std::filesystem::path OsPath(const Text& path) { return std::filesystem::path(runtime::Utf8FromCp936(path)); }
 
 } // namespace
 
@@ -19,11 +20,7 @@ bool IsDirectory(const Text& path)
     return !path.empty() && std::filesystem::is_directory(OsPath(path), error);
 }
 
-bool FileExists(const Text& path)
-{
-    std::error_code error;
-    return !path.empty() && std::filesystem::exists(OsPath(path), error);
-}
+bool FileExists(const Text& path) { return runtime::FileExists(path); }
 
 void CopyFileTo(const Text& source, const Text& target, bool failIfExists)
 {
