@@ -63,7 +63,7 @@ constexpr std::string_view kSecond = "\xC3\xEB";
 
 class DateReader
 {
-public:
+  public:
     explicit DateReader(std::string_view text) : text_(text) {}
 
     bool AtEnd() const { return pos_ == text_.size(); }
@@ -100,7 +100,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string_view text_;
     size_t pos_ = 0;
 };
@@ -160,8 +160,8 @@ std::optional<DateTime> DateTimeFromParts(const DateParts& p)
 Text DateTimeToText(DateTime value)
 {
     const DateParts p = DateTimeToParts(value);
-    Text text = IntToText(p.year) + Text(kYear) + IntToText(p.month) + Text(kMonth) + IntToText(p.day) +
-                Text(kDay);
+    Text text =
+        IntToText(p.year) + Text(kYear) + IntToText(p.month) + Text(kMonth) + IntToText(p.day) + Text(kDay);
     if (p.second != 0)
         return text + IntToText(p.hour) + Text(kHour) + IntToText(p.minute) + Text(kMinute) +
                IntToText(p.second) + Text(kSecond);
@@ -210,7 +210,10 @@ std::optional<DateTime> TryTextToDateTime(const Text& text)
     return DateTimeFromParts(p);
 }
 
-DateTime TextToDateTime(const Text& text) { return TryTextToDateTime(text).value_or(kMinDateTime); }
+DateTime TextToDateTime(const Text& text)
+{
+    return TryTextToDateTime(text).value_or(kMinDateTime);
+}
 
 std::int64_t SecondsBetween(DateTime from, DateTime to)
 {

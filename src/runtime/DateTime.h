@@ -36,7 +36,8 @@ bool IsValidDateParts(const DateParts& parts);
 // The value of valid parts (clamped to the range: 9999-12-31 10:00 gives kMaxDateTime); nullopt otherwise.
 std::optional<DateTime> DateTimeFromParts(const DateParts& parts);
 
-// "2019年12月6日8时0分5秒": the time goes down to the last part that is not zero; midnight gives the date alone.
+// "2019年12月6日8时0分5秒": the time goes down to the last part that is not zero; midnight gives the date
+// alone.
 Text DateTimeToText(DateTime value);
 
 // Reads year, month, day[, hour[, minute[, second]]] (full-width forms folded first); nullopt for any text

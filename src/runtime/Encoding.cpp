@@ -11,14 +11,23 @@ namespace {
 // Bytes of the input unit at the start of `rest` that iconv could not take.
 using UnitLength = size_t (*)(std::string_view rest);
 
-size_t OneByte(std::string_view) { return 1; }
-size_t TwoBytes(std::string_view) { return 2; }
+size_t OneByte(std::string_view)
+{
+    return 1;
+}
+size_t TwoBytes(std::string_view)
+{
+    return 2;
+}
 
 // A whole UTF-8 sequence when the lead byte announces one, else a single byte.
 size_t Utf8Sequence(std::string_view rest)
 {
     const auto lead = static_cast<unsigned char>(rest[0]);
-    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+    size_t length = lead >= 0xF0 && lead <= 0xF4  ? 4
+                    : lead >= 0xE0 && lead < 0xF0 ? 3
+                    : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                  : 1;
     for (size_t i = 1; i < length; ++i)
         if (i >= rest.size() || (static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80)
             return 1;
@@ -64,11 +73,20 @@ std::string Convert(const char* to, const char* from, std::string_view input, st
 
 } // namespace
 
-std::string Utf8FromCp936(std::string_view cp936) { return Convert("UTF-8", "CP936", cp936, "?", OneByte); }
+std::string Utf8FromCp936(std::string_view cp936)
+{
+    return Convert("UTF-8", "CP936", cp936, "?", OneByte);
+}
 
-Text Cp936FromUtf8(std::string_view utf8) { return Convert("CP936", "UTF-8", utf8, "?", Utf8Sequence); }
+Text Cp936FromUtf8(std::string_view utf8)
+{
+    return Convert("CP936", "UTF-8", utf8, "?", Utf8Sequence);
+}
 
-Text Cp936FromUtf16Le(std::string_view utf16le) { return Convert("CP936", "UTF-16LE", utf16le, "?", TwoBytes); }
+Text Cp936FromUtf16Le(std::string_view utf16le)
+{
+    return Convert("CP936", "UTF-16LE", utf16le, "?", TwoBytes);
+}
 
 std::string Utf16LeFromCp936(std::string_view cp936)
 {

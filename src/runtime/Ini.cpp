@@ -84,7 +84,7 @@ Entry EntryOf(std::string_view line)
 
 class IniDocument
 {
-public:
+  public:
     explicit IniDocument(const Text& file)
     {
         const ByteBuffer bytes = ReadFile(file);
@@ -96,7 +96,8 @@ public:
 
     std::string_view Content(size_t line) const
     {
-        return std::string_view(text_).substr(lines_[line].begin, lines_[line].contentEnd - lines_[line].begin);
+        return std::string_view(text_).substr(lines_[line].begin,
+                                              lines_[line].contentEnd - lines_[line].begin);
     }
 
     // Index of the first line of the first matching section, and one past its last line.
@@ -151,13 +152,16 @@ public:
         return WriteFile(file, ByteBuffer(bytes.begin(), bytes.end()));
     }
 
-private:
+  private:
     Text text_;
     bool utf16_ = false;
     std::vector<Line> lines_;
 };
 
-bool HasLineBreak(const Text& text) { return text.find_first_of("\r\n") != Text::npos; }
+bool HasLineBreak(const Text& text)
+{
+    return text.find_first_of("\r\n") != Text::npos;
+}
 
 // Quotes around the value go only as a matching pair.
 std::string_view Unquote(std::string_view value)
@@ -173,7 +177,8 @@ Text CutToBuffer(std::string_view value)
     const size_t room = kIniReadBufferSize - 1;
     size_t end = 0;
     while (end < value.size()) {
-        const size_t length = static_cast<unsigned char>(value[end]) >= 0x80 && end + 1 < value.size() ? 2 : 1;
+        const size_t length =
+            static_cast<unsigned char>(value[end]) >= 0x80 && end + 1 < value.size() ? 2 : 1;
         if (end + length > room)
             break;
         end += length;

@@ -44,12 +44,24 @@ int TextToInt(const Text& text)
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
-std::uint8_t TextToByte(const Text& text) { return IntToByte(TextToInt(text)); }
+std::uint8_t TextToByte(const Text& text)
+{
+    return IntToByte(TextToInt(text));
+}
 
-std::uint8_t IntToByte(long long value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint8_t IntToByte(long long value)
+{
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
 
-Text IntToText(long long value) { return std::to_string(value); }
+Text IntToText(long long value)
+{
+    return std::to_string(value);
+}
 
-Text BoolToText(bool value) { return value ? "\xD5\xE6" : "\xBC\xD9"; }
+Text BoolToText(bool value)
+{
+    return value ? "\xD5\xE6" : "\xBC\xD9";
+}
 
 } // namespace runtime

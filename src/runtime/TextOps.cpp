@@ -6,10 +6,16 @@
 namespace runtime {
 namespace {
 
-bool IsLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+bool IsLead(char c)
+{
+    return static_cast<unsigned char>(c) >= 0x80;
+}
 
 // Bytes of the character that begins at `i`: two for a lead byte with a byte after it, else one.
-size_t CharLength(std::string_view text, size_t i) { return IsLead(text[i]) && i + 1 < text.size() ? 2 : 1; }
+size_t CharLength(std::string_view text, size_t i)
+{
+    return IsLead(text[i]) && i + 1 < text.size() ? 2 : 1;
+}
 
 bool IsSpaceAt(std::string_view text, size_t i, size_t length)
 {
@@ -22,7 +28,7 @@ bool IsSpaceAt(std::string_view text, size_t i, size_t length)
 // so a whole pass over a text costs one walk of its characters plus the searches.
 class Scanner
 {
-public:
+  public:
     Scanner(std::string_view text, std::string_view sought) : text_(text), sought_(sought)
     {
         // A lone lead byte closing `sought` must not match the first half of a character in `text`.
@@ -54,7 +60,7 @@ public:
         return std::string_view::npos;
     }
 
-private:
+  private:
     void WalkTo(size_t position)
     {
         while (boundary_ < position && boundary_ < text_.size())
@@ -218,6 +224,9 @@ Text TextFromBytes(const ByteBuffer& bytes)
     return Text(reinterpret_cast<const char*>(bytes.data()), length);
 }
 
-ByteBuffer BytesFromText(const Text& text) { return ByteBuffer(text.begin(), text.end()); }
+ByteBuffer BytesFromText(const Text& text)
+{
+    return ByteBuffer(text.begin(), text.end());
+}
 
 } // namespace runtime

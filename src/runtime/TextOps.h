@@ -31,14 +31,18 @@ std::vector<Text> SplitText(const Text& text, const Text& delimiter);
 // The first / last n bytes: "" for n <= 0, the whole text beyond its length.
 Text LeftText(const Text& text, int n);
 Text RightText(const Text& text, int n);
-// n bytes from byte position start (1-based), cut short at the end; "" for a start outside the text or n <= 0.
+// n bytes from byte position start (1-based), cut short at the end;
+// "" for a start outside the text or n <= 0.
 Text MiddleText(const Text& text, int start, int n);
 
 // ASCII A..Z to a..z only; the trail byte of a double-byte character is never changed.
 Text LowerAscii(const Text& text);
 
 // Byte-for-byte equality.
-inline bool TextEquals(const Text& a, const Text& b) { return a == b; }
+inline bool TextEquals(const Text& a, const Text& b)
+{
+    return a == b;
+}
 
 // The text's bytes up to the first zero byte (bytes to text of the runtime).
 Text TextFromBytes(const ByteBuffer& bytes);

@@ -11,7 +11,10 @@ using namespace runtime;
 
 namespace {
 
-Text Gbk(const char* utf8) { return Cp936FromUtf8(utf8); }
+Text Gbk(const char* utf8)
+{
+    return Cp936FromUtf8(utf8);
+}
 
 DateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
@@ -62,9 +65,9 @@ TEST(DateTimeParts, ValuesOutsideTheRangeAreClamped)
 TEST(DateTimeParts, InvalidPartsGiveNoValue)
 {
     const DateParts cases[] = {
-        {99, 12, 31, 0, 0, 0},   {10000, 1, 1, 0, 0, 0}, {2030, 0, 1, 0, 0, 0},  {2030, 13, 1, 0, 0, 0},
-        {2030, 2, 30, 0, 0, 0},  {2029, 2, 29, 0, 0, 0}, {1900, 2, 29, 0, 0, 0}, {2030, 4, 31, 0, 0, 0},
-        {2030, 1, 0, 0, 0, 0},   {2030, 1, 1, 24, 0, 0}, {2030, 1, 1, 0, 60, 0}, {2030, 1, 1, 0, 0, 60},
+        {99, 12, 31, 0, 0, 0},  {10000, 1, 1, 0, 0, 0}, {2030, 0, 1, 0, 0, 0},  {2030, 13, 1, 0, 0, 0},
+        {2030, 2, 30, 0, 0, 0}, {2029, 2, 29, 0, 0, 0}, {1900, 2, 29, 0, 0, 0}, {2030, 4, 31, 0, 0, 0},
+        {2030, 1, 0, 0, 0, 0},  {2030, 1, 1, 24, 0, 0}, {2030, 1, 1, 0, 60, 0}, {2030, 1, 1, 0, 0, 60},
         {2030, 1, 1, -1, 0, 0},
     };
     for (const DateParts& p : cases)
@@ -104,8 +107,8 @@ TEST(TextToDateTime, ReadsTheAcceptedForms)
         "2030年1月1日10时5分0秒",
         "2030.1.1 10.05.00",
         "2030-01-01 10:05:00秒",
-        "203001011005",           // fields end at their maximum width
-        "2030-01-0110:05",        // no separator is needed either
+        "203001011005",    // fields end at their maximum width
+        "2030-01-0110:05", // no separator is needed either
         "２０３０－０１－０１　１０：０５",
         "２０３０年１月１日１０时５分",
     };
@@ -139,11 +142,11 @@ TEST(TextToDateTime, AnythingElseGivesTheMinimumDate)
         "2030-01-01 10:05:00x",
         "2030-01-01 10:05:00秒x",
         "2030-01-01 10:05:00:",
-        "2030-01-01  10:05",  // only one separator is skipped
+        "2030-01-01  10:05", // only one separator is skipped
         "2030--01-01",
         " 2030-01-01",
-        "2030年1月1日 10时",   // the day's own character and a space are two separators
-        "2030 01 01",         // a space only after the day
+        "2030年1月1日 10时", // the day's own character and a space are two separators
+        "2030 01 01",        // a space only after the day
     };
     for (const char* text : texts) {
         EXPECT_EQ(TextToDateTime(Gbk(text)), kMinDateTime) << text;
@@ -153,8 +156,13 @@ TEST(TextToDateTime, AnythingElseGivesTheMinimumDate)
 
 TEST(TextToDateTime, ReadsBackWhatDateTimeToTextWrites)
 {
-    const DateTime values[] = {At(2019, 12, 6), At(2019, 12, 6, 8), At(2019, 12, 6, 0, 30),
-                               At(2019, 12, 6, 8, 0, 5), At(2038, 1, 19, 11, 14, 8), kMinDateTime, kMaxDateTime};
+    const DateTime values[] = {At(2019, 12, 6),
+                               At(2019, 12, 6, 8),
+                               At(2019, 12, 6, 0, 30),
+                               At(2019, 12, 6, 8, 0, 5),
+                               At(2038, 1, 19, 11, 14, 8),
+                               kMinDateTime,
+                               kMaxDateTime};
     for (DateTime value : values)
         EXPECT_EQ(TextToDateTime(DateTimeToText(value)), value) << value;
 }

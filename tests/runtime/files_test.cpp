@@ -12,7 +12,7 @@ namespace {
 
 class FilesTest : public testing::Test
 {
-protected:
+  protected:
     Text Path(const char* utf8Name) const
     {
         return Cp936FromUtf8(dir_.path().toStdString() + "/" + utf8Name);
@@ -73,7 +73,7 @@ TEST(Encoding, ConvertsBothWaysAndNeverDropsText)
     EXPECT_EQ(Cp936FromUtf8("中 a"), "\xD6\xD0 a");
     EXPECT_EQ(Cp936FromUtf16Le(std::string("A\0\x2D\x4E", 4)), "A\xD6\xD0");
     EXPECT_EQ(Utf16LeFromCp936("A\xD6\xD0"), std::string("A\0\x2D\x4E", 4));
-    EXPECT_EQ(Utf8FromCp936("a\xD6"), "a?");       // lone lead byte at the end
+    EXPECT_EQ(Utf8FromCp936("a\xD6"), "a?");               // lone lead byte at the end
     EXPECT_EQ(Cp936FromUtf8("x\xF0\x9F\x98\x80y"), "x?y"); // no such character in CP936
     EXPECT_EQ(Utf8FromCp936(""), "");
 }

@@ -9,12 +9,18 @@ using namespace runtime;
 
 namespace {
 
-Text Gbk(const char* utf8) { return Cp936FromUtf8(utf8); }
+Text Gbk(const char* utf8)
+{
+    return Cp936FromUtf8(utf8);
+}
 
 class IniTest : public testing::Test
 {
-protected:
-    Text Path(const char* name = "settings.ini") const { return Cp936FromUtf8(dir_.path().toStdString() + "/" + name); }
+  protected:
+    Text Path(const char* name = "settings.ini") const
+    {
+        return Cp936FromUtf8(dir_.path().toStdString() + "/" + name);
+    }
 
     void Put(const std::string& bytes, const Text& path) const
     {
@@ -89,7 +95,8 @@ TEST_F(IniTest, WritesInPlaceAtSectionEndOrAsNewSection)
     const Case cases[] = {
         {"ReplaceInPlaceKeepingOtherBytes", "; note\r\n[a]\r\nk = 1\r\nj=2\r\n[b]\r\nk=3\r\n", "A", "K", "9",
          "; note\r\n[a]\r\nk=9\r\nj=2\r\n[b]\r\nk=3\r\n"},
-        {"ReplaceInSecondSectionOnly", "[a]\r\nk=1\r\n[b]\r\nk=3\r\n", "b", "k", "", "[a]\r\nk=1\r\n[b]\r\nk=\r\n"},
+        {"ReplaceInSecondSectionOnly", "[a]\r\nk=1\r\n[b]\r\nk=3\r\n", "b", "k", "",
+         "[a]\r\nk=1\r\n[b]\r\nk=\r\n"},
         {"AddKeyAtEndOfSection", "[a]\r\nk=1\r\nj=2\r\n[b]\r\nk=3\r\n", "a", "new", "5",
          "[a]\r\nk=1\r\nj=2\r\nnew=5\r\n[b]\r\nk=3\r\n"},
         {"AddKeyBeforeBlankLines", "[a]\r\nk=1\r\n\r\n[b]\r\n", "a", "new", "5",

@@ -15,12 +15,14 @@ TEST(FoldFullWidth, FoldsFullWidthAsciiAndSpaceOnly)
         Text text, expected;
     };
     const Case cases[] = {
-        {"\xA3\xC1\xA3\xFE\xA3\xA1", "A~!"},  // Ａ ～ ！
-        {"\xA1\xA1" "x", " x"},              // full-width space
-        {"\xB0\xA1", "\xB0\xA1"},              // 啊 stays
-        {"\xA3\xA0", "\xA3\xA0"},              // trail outside A1..FE
-        {"1\xA3", "1\xA3"},                    // lone lead byte at the end
-        {"\xB0\xA3\xB1", "\xB0\xA3\xB1"},      // A3 here is a trail byte, not a lead
+        {"\xA3\xC1\xA3\xFE\xA3\xA1", "A~!"}, // Ａ ～ ！
+        {"\xA1\xA1"
+         "x",
+         " x"},                           // full-width space
+        {"\xB0\xA1", "\xB0\xA1"},         // 啊 stays
+        {"\xA3\xA0", "\xA3\xA0"},         // trail outside A1..FE
+        {"1\xA3", "1\xA3"},               // lone lead byte at the end
+        {"\xB0\xA3\xB1", "\xB0\xA3\xB1"}, // A3 here is a trail byte, not a lead
         {"", ""},
     };
     for (const Case& c : cases)
@@ -49,8 +51,8 @@ TEST(TextToNumber, ReadsLikeAtoiAfterFolding)
         {"- 5", 0, 0},
         {"abc", 0, 0},
         {"", 0, 0},
-        {"\xA3\xB1\xA3\xB6\xA3\xB0", 160, 160},          // １６０
-        {"\xA1\xA1\xA3\xAD\xA3\xB5", -5, 251},           // full-width space, －５
+        {"\xA3\xB1\xA3\xB6\xA3\xB0", 160, 160}, // １６０
+        {"\xA1\xA1\xA3\xAD\xA3\xB5", -5, 251},  // full-width space, －５
         {"99999999999", INT_MAX, 255},
         {"-99999999999", INT_MIN, 0},
         {"2147483648", INT_MAX, 255},

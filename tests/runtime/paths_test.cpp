@@ -11,7 +11,10 @@ using namespace runtime;
 
 namespace {
 
-Text FromQt(const QString& path) { return Cp936FromUtf8(path.toStdString()); }
+Text FromQt(const QString& path)
+{
+    return Cp936FromUtf8(path.toStdString());
+}
 
 TEST(Paths, ProgramDirectoryIsTheExecutablesWithoutTrailingSlash)
 {

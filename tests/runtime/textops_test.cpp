@@ -33,7 +33,8 @@ TEST_P(FindTextTest, GivesFirstOccurrenceOnCharacterBoundaries)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindTextTest,
-    testing::Values(FindCase{"Plain", "abcabc", "c", 1, false, 3}, FindCase{"FromStart", "abcabc", "c", 4, false, 6},
+    testing::Values(FindCase{"Plain", "abcabc", "c", 1, false, 3},
+                    FindCase{"FromStart", "abcabc", "c", 4, false, 6},
                     FindCase{"StartZero", "abcabc", "c", 0, false, 3},
                     FindCase{"StartNegative", "abcabc", "c", -5, false, 3},
                     FindCase{"StartPastEnd", "abcabc", "c", 7, false, -1},
@@ -54,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FindCase{"CaseSensitive", "Hello World", "WORLD", 1, false, -1},
                     FindCase{"IgnoreCase", "Hello World", "WORLD", 1, true, 7},
                     FindCase{"IgnoreCaseKeepsTrailBytes", "\x81\x41", "\x81\x61", 1, true, -1},
-                    FindCase{"IgnoreCaseSkipsTrailLetter", "x\x81\x41" "A", "a", 1, true, 4}),
+                    FindCase{"IgnoreCaseSkipsTrailLetter",
+                             "x\x81\x41"
+                             "A",
+                             "a", 1, true, 4}),
     [](const testing::TestParamInfo<FindCase>& param) { return param.param.name; });
 
 struct ReverseCase
@@ -175,7 +179,8 @@ TEST(Substrings, LeftRightAndMiddleClampToTheText)
         int n;
         Text left, right;
     };
-    const Case cases[] = {{-1, "", ""}, {0, "", ""}, {2, "ab", "cd"}, {4, "abcd", "abcd"}, {99, "abcd", "abcd"}};
+    const Case cases[] = {
+        {-1, "", ""}, {0, "", ""}, {2, "ab", "cd"}, {4, "abcd", "abcd"}, {99, "abcd", "abcd"}};
     for (const Case& c : cases) {
         EXPECT_EQ(LeftText("abcd", c.n), c.left) << c.n;
         EXPECT_EQ(RightText("abcd", c.n), c.right) << c.n;

@@ -18,7 +18,8 @@ TEST(Wait, NothingHappensForZeroOrLess)
     for (int ms : {0, -1, -1000}) {
         bool ran = false;
         QObject context;
-        QMetaObject::invokeMethod(&context, [&] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [&] { ran = true; }, Qt::QueuedConnection);
         WaitProcessingMessages(ms);
         EXPECT_FALSE(ran) << ms;
         QCoreApplication::processEvents();
@@ -32,7 +33,8 @@ TEST(Wait, OnTheGuiThreadEventsAreHandledUntilTheTimeIsUp)
     window.show();
     int queued = 0;
     int timers = 0;
-    QMetaObject::invokeMethod(&window, [&] { ++queued; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &window, [&] { ++queued; }, Qt::QueuedConnection);
     QTimer::singleShot(1, &window, [&] { ++timers; });
     QTimer::singleShot(5, &window, [&] {
         ++timers;
@@ -64,7 +66,8 @@ TEST(Wait, OnAnotherThreadItSleepsWithoutTouchingTheGuiLoop)
 {
     bool guiEventRan = false;
     QObject context;
-    QMetaObject::invokeMethod(&context, [&] { guiEventRan = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&] { guiEventRan = true; }, Qt::QueuedConnection);
     qint64 waited = 0;
     std::thread worker([&] {
         QElapsedTimer elapsed;
