@@ -1,0 +1,185 @@
+#include "kit/TimedMessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using kit::MessageBoxAnswer;
+
+class TimedMessageBoxTest : public ::testing::Test
+{
+  protected:
+    void TearDown() override
+    {
+        kit::SetNextMessageBoxAnswerForTesting(std::nullopt);
+        kit::SetStandingMessageBoxAnswerForTesting(std::nullopt);
+        kit::ResetMessageBoxShutdownForTesting();
+    }
+};
+
+// Runs `act` on the next box as soon as it is up (from inside the box's own event loop).
+void WhenBoxIsUp(std::function<void(QMessageBox*)> act)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, act] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        act(box);
+    });
+    poll->start(1);
+}
+
+TEST_F(TimedMessageBoxTest, TimerClosesTheBoxWith32000)
+{
+    const int before = kit::ShownMessageBoxCountForTesting();
+    EXPECT_EQ(kit::ShowTimedMessageBox(0, QStringLiteral("text"), QStringLiteral("友情提醒"), 0, 50),
+              kit::kMessageBoxTimedOut);
+    EXPECT_EQ(kit::ShownMessageBoxCountForTesting(), before + 1);
+    const kit::ShownMessageBox shown = kit::LastShownMessageBoxForTesting();
+    EXPECT_EQ(shown.title, QStringLiteral("友情提醒"));
+    EXPECT_EQ(shown.text, QStringLiteral("text"));
+    EXPECT_EQ(shown.owner, 0u);
+    EXPECT_EQ(shown.timeoutMs, 50);
+}
+
+TEST_F(TimedMessageBoxTest, PressingOkGivesOneAndTheBoxShowsTitleTextAndOkOnly)
+{
+    QString title;
+    QString text;
+    int buttons = 0;
+    WhenBoxIsUp([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        buttons = static_cast<int>(box->buttons().size());
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(
+        kit::ShowTimedMessageBox(0, QStringLiteral("请填写正确的时间"), QStringLiteral("提示"), 0, 5000),
+        kit::kMessageBoxOk);
+    EXPECT_EQ(title, QStringLiteral("提示"));
+    EXPECT_EQ(text, QStringLiteral("请填写正确的时间"));
+    EXPECT_EQ(buttons, 1);
+}
+
+TEST_F(TimedMessageBoxTest, EscapeOnAnOkBoxCountsAsOk)
+{
+    WhenBoxIsUp([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(kit::ShowTimedMessageBox(0, QStringLiteral("t"), QStringLiteral("t"), 0, 0),
+              kit::kMessageBoxOk);
+}
+
+TEST_F(TimedMessageBoxTest, TestAnswersCloseBoxesAtOnce)
+{
+    kit::SetNextMessageBoxAnswerForTesting(MessageBoxAnswer::PressOk);
+    EXPECT_EQ(kit::ShowTimedMessageBox(0, QStringLiteral("a"), QStringLiteral("b"), 0, 5000),
+              kit::kMessageBoxOk);
+    kit::SetNextMessageBoxAnswerForTesting(MessageBoxAnswer::TimeOut);
+    EXPECT_EQ(kit::ShowTimedMessageBox(0, QStringLiteral("a"), QStringLiteral("b"), 0, 5000),
+              kit::kMessageBoxTimedOut);
+
+    kit::SetStandingMessageBoxAnswerForTesting(MessageBoxAnswer::TimeOut);
+    kit::SetNextMessageBoxAnswerForTesting(MessageBoxAnswer::PressOk);
+    EXPECT_EQ(kit::ShowTimedMessageBox(0, QStringLiteral("a"), QStringLiteral("b"), 0, 5000),
+              kit::kMessageBoxOk)
+        << "the next answer goes before the standing one";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(kit::ShowTimedMessageBox(0, QStringLiteral("a"), QStringLiteral("b"), 0, 5000),
+                  kit::kMessageBoxTimedOut);
+}
+
+TEST_F(TimedMessageBoxTest, OwnerBecomesTheParentAndAMissingOwnerShowsNothing)
+{
+    QWidget owner;
+    const kit::WindowHandle handle = kit::RegisterWindow(&owner, QStringLiteral("WindowEx"));
+    owner.show();
+    QWidget* parent = nullptr;
+    WhenBoxIsUp([&](QMessageBox* box) {
+        parent = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(kit::ShowTimedMessageBox(handle, QStringLiteral("t"), QStringLiteral("t"), 0, 5000),
+              kit::kMessageBoxOk);
+    EXPECT_EQ(parent, &owner);
+    EXPECT_EQ(kit::LastShownMessageBoxForTesting().owner, handle);
+
+    const int before = kit::ShownMessageBoxCountForTesting();
+    EXPECT_EQ(kit::ShowTimedMessageBox(0xFFFFFF, QStringLiteral("t"), QStringLiteral("t"), 0, 50),
+              kit::kMessageBoxNotShown);
+    EXPECT_EQ(kit::ShownMessageBoxCountForTesting(), before);
+}
+
+TEST_F(TimedMessageBoxTest, OwnerDestroyedWhileTheBoxIsUp)
+{
+    auto* owner = new QWidget;
+    const kit::WindowHandle handle = kit::RegisterWindow(owner, QStringLiteral("WindowEx"));
+    owner->show();
+    WhenBoxIsUp([owner](QMessageBox*) { delete owner; });
+    EXPECT_EQ(kit::ShowTimedMessageBox(handle, QStringLiteral("t"), QStringLiteral("t"), 0, 5000),
+              kit::kMessageBoxNotShown);
+}
+
+TEST_F(TimedMessageBoxTest, WorkerThreadBlocksUntilTheGuiThreadClosesTheBox)
+{
+    kit::SetNextMessageBoxAnswerForTesting(MessageBoxAnswer::TimeOut);
+    std::atomic<int> result = -1;
+    std::atomic<bool> onGuiThread = false;
+    std::thread worker([&] {
+        result = kit::ShowTimedMessageBox(0, QStringLiteral("来自工作线程"), QStringLiteral("标题"), 0, 5000);
+    });
+    // The box can only come up while this (GUI) thread runs its event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(result.load(), kit::kMessageBoxTimedOut, 10000);
+    worker.join();
+    EXPECT_EQ(kit::LastShownMessageBoxForTesting().text, QStringLiteral("来自工作线程"));
+
+    WhenBoxIsUp([&](QMessageBox* box) {
+        onGuiThread = box->thread() == qApp->thread() && QThread::currentThread() == qApp->thread();
+        box->button(QMessageBox::Ok)->click();
+    });
+    result = -1;
+    std::thread second(
+        [&] { result = kit::ShowTimedMessageBox(0, QStringLiteral("x"), QStringLiteral("y"), 0, 0); });
+    QTRY_COMPARE_WITH_TIMEOUT(result.load(), kit::kMessageBoxOk, 10000);
+    second.join();
+    EXPECT_TRUE(onGuiThread);
+}
+
+TEST_F(TimedMessageBoxTest, ShutdownReleasesAWorkerWhileTheGuiThreadIsBusy)
+{
+    const int before = kit::ShownMessageBoxCountForTesting();
+    std::atomic<int> result = -1;
+    std::thread worker(
+        [&] { result = kit::ShowTimedMessageBox(0, QStringLiteral("t"), QStringLiteral("t"), 0, 0); });
+    while (kit::WaitingMessageBoxCallersForTesting() == 0)
+        std::this_thread::yield();
+    // This thread does not run its event loop (as when it waits for the worker at exit); shutdown must
+    // still let the worker go.
+    kit::CloseMessageBoxesForShutdown();
+    worker.join();
+    EXPECT_EQ(result.load(), kit::kMessageBoxNotShown);
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kit::ShownMessageBoxCountForTesting(), before) << "an abandoned request shows no box later";
+    EXPECT_EQ(kit::ShowTimedMessageBox(0, QStringLiteral("t"), QStringLiteral("t"), 0, 0),
+              kit::kMessageBoxNotShown);
+}
+
+TEST_F(TimedMessageBoxTest, ShutdownClosesAnOpenBox)
+{
+    WhenBoxIsUp([](QMessageBox*) { kit::CloseMessageBoxesForShutdown(); });
+    EXPECT_EQ(kit::ShowTimedMessageBox(0, QStringLiteral("t"), QStringLiteral("t"), 0, 0),
+              kit::kMessageBoxNotShown);
+}
+
+} // namespace
