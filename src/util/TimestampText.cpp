@@ -1,8 +1,8 @@
 #include "util/TimestampText.h"
 
 #include "runtime/Clock.h"
+#include "runtime/DateTime.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -10,29 +10,22 @@
 namespace util {
 namespace {
 
-constexpr DateTime kMinDateTime = -657434.0;
-constexpr DateTime kMaxDateTime = 2958465.0;
-// 1970-01-01 08:00:00: day 25569 after 1899-12-30, plus eight hours.
-constexpr DateTime kReferenceMoment = 25569.0 + 28800.0 / 86400.0;
-
-// Before 1899-12-30 the day number is negative while the time of day is a positive fraction.
-double ContinuousDays(DateTime value)
+// Written as text and read like any typed date-time, as the runtime reads it.
+DateTime ReferenceMoment()
 {
-    if (value >= 0)
-        return value;
-    const double whole = std::ceil(value);
-    return whole - (value - whole);
+    static const DateTime reference = runtime::TextToDateTime("1970-01-01 08:00:00");
+    return reference;
 }
 
 std::int32_t SecondsSinceReference(DateTime moment)
 {
-    if (std::isnan(moment))
+    moment = runtime::ClampDateTime(moment);
+    const DateTime reference = runtime::ClampDateTime(ReferenceMoment());
+    if (moment == reference)
         return 0;
-    moment = std::clamp(moment, kMinDateTime, kMaxDateTime);
-    if (moment == kReferenceMoment)
-        return 0;
-    const double days = ContinuousDays(moment) - ContinuousDays(kReferenceMoment);
-    // The small addend turns a count a hair below a whole second into that second, as the runtime does.
+    const double days = runtime::ContinuousDays(moment) - runtime::ContinuousDays(reference);
+    // The small addend turns a count a hair below a whole second into that second; a moment before the
+    // reference therefore counts one second less, as the runtime's difference always has.
     const auto exact = static_cast<std::int64_t>(days * 86400.0 + 1.0 / 172800.0);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(exact)));
 }
@@ -40,7 +33,7 @@ std::int32_t SecondsSinceReference(DateTime moment)
 // The milliseconds of the moment's time of day; 0 for the whole seconds the program deals in.
 int Milliseconds(DateTime moment)
 {
-    if (!std::isfinite(moment) || moment < kMinDateTime || moment > kMaxDateTime)
+    if (!std::isfinite(moment) || moment < runtime::kMinDateTime || moment > runtime::kMaxDateTime)
         return 0;
     const double fraction = std::fabs(moment - std::trunc(moment));
     const auto ms = static_cast<std::int64_t>(std::llround(fraction * 86400000.0));

@@ -1,9 +1,9 @@
 #include "util/UrlParts.h"
 
+#include "runtime/Numbers.h"
 #include "runtime/TextOps.h"
 #include "util/HeadersCookies.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace util {
@@ -22,18 +22,6 @@ std::optional<Text> AfterDotFromEnd(const Text& host, int k)
             return host.substr(i + 1);
     }
     return std::nullopt;
-}
-
-// Leading decimal digits; none give 0. Large values saturate instead of overflowing.
-int LeadingNumber(const Text& text)
-{
-    long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            break;
-        value = std::min<long long>(value * 10 + (c - '0'), 0x7FFFFFFF);
-    }
-    return static_cast<int>(value);
 }
 
 Text HostBySchemes(Text s, bool domainOnly)
@@ -86,7 +74,7 @@ int UrlPort(const Text& url)
 {
     const Text host = UrlHost(url, false, true);
     if (const int colon = runtime::FindTextReverse(host, ":"); colon != -1)
-        return LeadingNumber(host.substr(static_cast<std::size_t>(colon)));
+        return runtime::TextToInt(host.substr(static_cast<std::size_t>(colon)));
     return runtime::LowerAscii(runtime::LeftText(url, 5)) == "https" ? 443 : 80;
 }
 

@@ -1,0 +1,125 @@
+#include "util/IniKeyRemoval.h"
+
+#include "platform/CodePage.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace util;
+using platform::GbkFromUtf8;
+
+namespace {
+
+class IniRemoveKeyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    Text Path() const { return dir_.filePath("settings.ini").toStdString(); }
+
+    void Write(const std::string& bytes) const
+    {
+        std::ofstream(Path(), std::ios::binary) << bytes;
+    }
+
+    std::string Read() const
+    {
+        std::ifstream in(Path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST_F(IniRemoveKeyTest, RemovesTheKeyLineAndOneLineBreak)
+{
+    struct Case {
+        std::string before;
+        Text section;
+        Text key;
+        std::string after;
+    };
+    const Case cases[] = {
+        // CR LF files: every other byte stays.
+        {"[a]\r\nx=1\r\n[s]\r\nk=v\r\ny=2\r\n", "s", "k", "[a]\r\nx=1\r\n[s]\r\ny=2\r\n"},
+        {"[s]\r\nk=v\r\n", "s", "k", "[s]\r\n"},
+        {"[s]\r\nk=v", "s", "k", "[s]\r"},
+        {"[S]\r\nK = v\r\nz=3\r\n", "s", "k", "[S]\r\nz=3\r\n"},
+        {GbkFromUtf8("[皮肤]\r\n皮肤=/a/b.png\r\n[透明度]\r\n透明度=200\r\n"), GbkFromUtf8("透明度"),
+         GbkFromUtf8("透明度"), GbkFromUtf8("[皮肤]\r\n皮肤=/a/b.png\r\n[透明度]\r\n")},
+        // A key that was missing leaves its section behind.
+        {"[a]\r\nx=1\r\n", "s", "k", "[a]\r\nx=1\r\n[s]\r\n"},
+        // Files without CR LF lose the key line only.
+        {"[s]\nk=v\nx=1\n", "s", "k", "[s]\nx=1\n"},
+        {"[s]\nk=v\r\nx=1\r\n", "s", "k", "[s]\nx=1\r\n"},
+        {"[s]\nk=v", "s", "k", "[s]\n"},
+        {"[s]\rk=v\rx=1\r", "s", "k", "[s]\rx=1\r"},
+        {"k=v", "", "k", "k=v"}, // the write fails: nothing changes
+        {"[a]\r\ny=1\r\n[s]\nk=v\nx=1\n", "s", "k", "[a]\r\ny=1\r\n[s]\nx=1\n"},
+        {"[a]\r\ny=1\r\n[s]\nx=1\nk=v", "s", "k", "[a]\r\ny=1\r\n[s]\nx=1\n"},
+        // Bytes after a zero byte belong to the file too.
+        {std::string("[s]\r\nk=v\r\n\0tail", 15), "s", "k", std::string("[s]\r\n\0tail", 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        Write(c.before);
+        IniRemoveKey(Path(), c.section, c.key);
+        EXPECT_EQ(Read(), c.after);
+        IniRemoveKey(Path(), c.section, c.key); // a second call changes nothing
+        EXPECT_EQ(Read(), c.after);
+    }
+}
+
+TEST_F(IniRemoveKeyTest, FileWhoseTextHidesTheKeyIsLeftAsItWas)
+{
+    const std::string utf16 = std::string("\xFF\xFE", 2) +
+                              platform::FromWide(platform::kUtf16LeCodePage, u"[s]\r\nk=v\r\nx=1\r\n");
+    const std::string zeroFirst("\0[s]\r\nk=v\r\n", 11);
+    for (const std::string& before : {utf16, zeroFirst}) {
+        Write(before);
+        IniRemoveKey(Path(), "s", "k");
+        EXPECT_EQ(Read(), before);
+    }
+}
+
+TEST_F(IniRemoveKeyTest, MissingFileStaysMissing)
+{
+    IniRemoveKey(Path(), "s", "k");
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+    IniRemoveKey("", "s", "k");
+}
+
+TEST(TextToBool, OnlyTheExactTrueWordInModeOne)
+{
+    const Text yes = GbkFromUtf8("真");
+    struct Case {
+        Text text;
+        bool value;
+        int mode;
+        bool expected;
+    };
+    const Case cases[] = {
+        {yes, false, 1, true},
+        {yes + " ", false, 1, false},
+        {GbkFromUtf8("假"), true, 1, false},
+        {"1", true, 1, false},
+        {"", true, 1, false},
+        {yes, false, 3, true},  // outside 1..2 counts as 1
+        {yes, false, 0, true},
+        {yes, false, 2, false}, // mode 2 reads the value only
+        {"", true, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(TextToBool(c.text, c.value, c.mode), c.expected);
+    }
+    EXPECT_FALSE(TextToBool());
+    EXPECT_FALSE(TextToBool({}, false, 2));
+}
