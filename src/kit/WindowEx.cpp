@@ -256,7 +256,6 @@ void WindowEx::mouseReleaseEvent(QMouseEvent* event)
     }
     if (m_dragging) {
         m_dragging = false;
-        m_form->move(event->globalPosition().toPoint() - m_dragOffset);
         return;
     }
     const int pressed = m_pressedButton;
