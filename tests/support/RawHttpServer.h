@@ -2,7 +2,6 @@
 
 #include "support/LoopbackListener.h"
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
