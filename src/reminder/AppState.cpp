@@ -4,7 +4,7 @@ namespace reminder {
 
 std::atomic<kit::WindowHandle> mainWindowHandle{0};
 std::atomic<int> workerRunning{0};
-std::atomic<std::uint32_t> workerThread{0};
+std::atomic<platform::ThreadHandle> workerThread{0};
 int insertIndex = 0;
 std::atomic<kit::WindowHandle> countdownWindowHandle{0};
 std::atomic<int> scanPosition{0};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/WindowRegistry.h"
+#include "platform/ThreadSuspension.h"
 #include "reminder/SharedText.h"
 
 #include <QPointer>
@@ -15,7 +16,7 @@ namespace reminder {
 // Program-wide state shared by the handlers and the scan workers. Values read from a worker are atomic.
 extern std::atomic<kit::WindowHandle> mainWindowHandle;      // set when the main window is created
 extern std::atomic<int> workerRunning;                       // 1 running, 0 suspended
-extern std::atomic<std::uint32_t> workerThread;              // newest scan worker, 0 = none
+extern std::atomic<platform::ThreadHandle> workerThread;     // newest scan worker, 0 = none
 extern int insertIndex;                                      // row of the most recent add
 extern std::atomic<kit::WindowHandle> countdownWindowHandle; // set each time the countdown window is created
 extern std::atomic<int> scanPosition;                        // row the scan is checking

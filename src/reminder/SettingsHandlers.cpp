@@ -1,0 +1,128 @@
+#include "reminder/SettingsHandlers.h"
+
+#include "kit/ChoiceboxEx.h"
+#include "kit/FileDialog.h"
+#include "kit/FormWindow.h"
+#include "kit/LabelEx.h"
+#include "kit/ListCommands.h"
+#include "kit/SliderbarEx.h"
+#include "kit/TrayIcon.h"
+#include "kit/WindowEx.h"
+#include "reminder/AppState.h"
+#include "reminder/Gbk.h"
+#include "reminder/MainWindowDesign.h"
+#include "reminder/Pictures.h"
+#include "runtime/Files.h"
+#include "runtime/Ini.h"
+#include "runtime/Numbers.h"
+#include "runtime/Paths.h"
+#include "util/IniKeyRemoval.h"
+#include "util/SystemCalls.h"
+
+namespace reminder {
+
+namespace {
+
+constexpr std::uint8_t kDesignAlpha = 160;
+constexpr std::uint32_t kColourKey = 0x3E517;
+
+struct ListColumn
+{
+    const char* title;
+    int width;
+    int alignment; // header and cells alike
+};
+
+constexpr ListColumn kColumns[] = {
+    {"序号", 50, 1}, {"名字", 75, 0}, {"时间", 175, 0}, {"事件", 260, 0}, {"状态", 75, 0},
+};
+
+// Each setting is a section holding one key of the same name; a rewrite first drops the old key line.
+void StoreSetting(const char* name, const runtime::Text& value)
+{
+    const runtime::Text key = Gbk(name);
+    const runtime::Text path = SettingsFilePath();
+    util::IniRemoveKey(path, key, key);
+    runtime::IniWrite(path, key, key, value);
+}
+
+runtime::Text ReadSetting(const char* name)
+{
+    const runtime::Text key = Gbk(name);
+    return runtime::IniRead(SettingsFilePath(), key, key);
+}
+
+} // namespace
+
+runtime::Text SettingsFilePath()
+{
+    return runtime::ProgramDirectory() + "/" + Gbk("配置.ini");
+}
+
+void OnMainWindowCreated()
+{
+    kit::FormWindow* window = MainWindow();
+    if (!window)
+        return;
+    mainWindowHandle = window->Handle();
+    util::SetWindowTransparency(mainWindowHandle, kDesignAlpha, kColourKey, false);
+    scanPosition = 0;
+    workerRunning = 1;
+
+    kit::SuperlistboxEx* list = ReminderList();
+    for (const ListColumn& column : kColumns)
+        kit::exui_charulie_SuperlistboxEx(list, 0, column.width, Gbk(column.title), column.alignment,
+                                          column.alignment);
+    kit::exui_shuaxin_SuperlistboxEx(list);
+
+    const runtime::Text skin = ReadSetting("皮肤");
+    if (!skin.empty())
+        MainSkinWindow()->SetSkinPicture(runtime::ReadFile(skin));
+
+    const runtime::Text transparency = ReadSetting("透明度");
+    if (!transparency.empty())
+        util::SetWindowTransparency(mainWindowHandle, runtime::TextToByte(transparency), 0, false);
+
+    const runtime::Text popup = ReadSetting("弹窗提示");
+    if (!popup.empty())
+        PopupBox()->SetChecked(util::TextToBool(popup));
+
+    auto* tray = new kit::TrayIcon(window, ProgramIconBytes(), "Velmora");
+    tray->setObjectName(QString::fromUtf8("托盘图标"));
+
+    StatusLabel()->SetCaption(Gbk("启动成功"));
+}
+
+void OnCustomSkinClicked()
+{
+    kit::FileDialog* dialog = SkinPictureDialog();
+    if (!dialog || !dialog->Open(MainWindow()))
+        return;
+    MainSkinWindow()->SetSkinPicture(runtime::ReadFile(dialog->FileName()));
+}
+
+void OnSaveSkinToggled()
+{
+    const bool checked = SaveSkinBox()->Checked();
+    StoreSetting("皮肤", checked ? SkinPictureDialog()->FileName() : runtime::Text());
+}
+
+void OnTransparencyChanged()
+{
+    const int position = TransparencySlider()->Position();
+    util::SetWindowTransparency(mainWindowHandle, runtime::IntToByte(position), 0, false);
+    StoreSetting("透明度", runtime::IntToText(TransparencySlider()->Position()));
+}
+
+void OnTopmostToggled()
+{
+    kit::FormWindow* window = MainWindow();
+    window->SetAlwaysOnTop(!window->AlwaysOnTop());
+}
+
+void OnPopupToggled()
+{
+    StoreSetting("弹窗提示", PopupBox()->Checked() ? runtime::BoolToText(true) : runtime::Text());
+}
+
+} // namespace reminder
