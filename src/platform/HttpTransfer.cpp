@@ -26,7 +26,8 @@ std::string Lower(std::string text)
 
 bool HasHeader(const HeaderList& headers, const std::string& name)
 {
-    return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return SameHeaderName(h.first, name); });
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& h) { return SameHeaderName(h.first, name); });
 }
 
 void RemoveHeaders(HeaderList& headers, std::initializer_list<const char*> names)
@@ -45,7 +46,7 @@ void InitCurlOnce()
 // The process-wide cookie store: one curl share guarded per data kind.
 class CookieStore
 {
-public:
+  public:
     static CookieStore& Instance()
     {
         static CookieStore store;
@@ -53,7 +54,7 @@ public:
     }
     CURLSH* Share() const { return share_; }
 
-private:
+  private:
     CookieStore()
     {
         share_ = curl_share_init();
@@ -256,7 +257,8 @@ void RunHop(CURL* easy, const HttpTransferRequest& request, const HopRequest& ho
         const bool empty = body == nullptr || body->empty();
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(empty ? 0 : body->size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, empty ? kEmpty : reinterpret_cast<const char*>(body->data()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                         empty ? kEmpty : reinterpret_cast<const char*>(body->data()));
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, hopRequest.method.c_str());
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -294,7 +296,8 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request)
         Hop hop;
         RunHop(easy.get(), request, hopRequest, hop);
         const int status = hop.result.status;
-        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        const bool redirect =
+            status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
         char* location = nullptr;
         curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location);
         if (!hop.result.received || !redirect || location == nullptr ||
@@ -327,7 +330,8 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request)
 bool SameHeaderName(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -338,7 +342,8 @@ std::string ProxyForUrl(const std::string& proxyList, const std::string& url)
     std::size_t pos = 0;
     while (pos < proxyList.size()) {
         const std::size_t end = proxyList.find_first_of(" ;\t", pos);
-        const std::string entry = proxyList.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        const std::string entry =
+            proxyList.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
         pos = end == std::string::npos ? proxyList.size() : end + 1;
         if (entry.empty()) {
             continue;

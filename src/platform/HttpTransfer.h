@@ -23,11 +23,12 @@ struct HttpTransferRequest
 {
     std::string method = "GET";
     std::string url;
-    HeaderList headers; // sent in this order after the transport's own Host line; an empty value is sent empty
+    HeaderList
+        headers; // sent in this order after the transport's own Host line; an empty value is sent empty
     std::optional<runtime::ByteBuffer> body; // none: no body (and no Content-Length except for POST and PUT)
-    std::string proxy;                       // a proxy list as the stand-ins take it; "" for a direct connection
-    HeaderList proxyHeaders;                 // go to the proxy only, never to the server
-    std::string userAgent;                   // used when `headers` has no User-Agent line
+    std::string proxy;       // a proxy list as the stand-ins take it; "" for a direct connection
+    HeaderList proxyHeaders; // go to the proxy only, never to the server
+    std::string userAgent;   // used when `headers` has no User-Agent line
     bool http10 = false;
     long connectTimeoutMs = 0; // name resolution and connection; 0: the transport's default
     long sendTimeoutMs = 0;    // longest pause while the request goes out; 0: none

@@ -41,7 +41,7 @@ struct Entry
 
 class HandleTable
 {
-public:
+  public:
     static HandleTable& Instance()
     {
         static HandleTable table;
@@ -68,7 +68,7 @@ public:
     }
     std::mutex& Mutex() { return mutex_; }
 
-private:
+  private:
     std::mutex mutex_;
     std::map<InternetHandle, std::shared_ptr<Entry>> entries_;
     InternetHandle next_ = 1;
@@ -148,8 +148,8 @@ InternetHandle InternetConnect(InternetHandle internet, const runtime::Text& hos
     return HandleTable::Instance().Add(std::move(entry));
 }
 
-InternetHandle HttpOpenRequest(InternetHandle connection, const runtime::Text& method, const runtime::Text& path,
-                               const runtime::Text& version, std::uint32_t flags)
+InternetHandle HttpOpenRequest(InternetHandle connection, const runtime::Text& method,
+                               const runtime::Text& path, const runtime::Text& version, std::uint32_t flags)
 {
     auto parent = HandleTable::Instance().Find(connection, Kind::Connection);
     if (!parent || !ValidToken(method) || path.find_first_of(" \t\r\n") != std::string::npos ||
@@ -179,7 +179,8 @@ bool HttpSendRequest(InternetHandle request, const runtime::Text& headers, const
         }
         entry->busy = true;
         const bool secure = (entry->flags & kInternetFlagSecure) != 0;
-        const std::string host = entry->host.find(':') != std::string::npos ? "[" + entry->host + "]" : entry->host;
+        const std::string host =
+            entry->host.find(':') != std::string::npos ? "[" + entry->host + "]" : entry->host;
         const int port = entry->port != 0 ? entry->port : (secure ? 443 : 80);
         transfer.url = (secure ? "https://" : "http://") + host + ":" + std::to_string(port) + entry->path;
         transfer.method = entry->method;

@@ -18,11 +18,11 @@ constexpr int kInternetOpenTypeProxy = 3;
 constexpr int kInternetServiceHttp = 3;
 
 // Request flags.
-constexpr std::uint32_t kInternetFlagReload = 0x80000000;             // always fetched from the server
-constexpr std::uint32_t kInternetFlagNeedFile = 0x10;                 // no effect: nothing is cached
-constexpr std::uint32_t kInternetFlagNoCookies = 0x80000;             // the cookie store is neither read nor filled
-constexpr std::uint32_t kInternetFlagNoAutoRedirect = 0x200000;       // redirects are not followed
-constexpr std::uint32_t kInternetFlagSecure = 0x800000;               // https
+constexpr std::uint32_t kInternetFlagReload = 0x80000000;       // always fetched from the server
+constexpr std::uint32_t kInternetFlagNeedFile = 0x10;           // no effect: nothing is cached
+constexpr std::uint32_t kInternetFlagNoCookies = 0x80000;       // the cookie store is neither read nor filled
+constexpr std::uint32_t kInternetFlagNoAutoRedirect = 0x200000; // redirects are not followed
+constexpr std::uint32_t kInternetFlagSecure = 0x800000;         // https
 constexpr std::uint32_t kInternetFlagIgnoreRedirectToHttps = 0x4000; // an http request never follows to https
 
 // Opens a session. `agent` is the User-Agent of its requests (cut at a line break). With the proxy
@@ -36,14 +36,15 @@ InternetHandle InternetConnect(InternetHandle internet, const runtime::Text& hos
                                int service = kInternetServiceHttp);
 
 // A request for `path` ("/" added in front when missing) with "HTTP/1.0" or "HTTP/1.1" (empty: 1.1).
-InternetHandle HttpOpenRequest(InternetHandle connection, const runtime::Text& method, const runtime::Text& path,
-                               const runtime::Text& version, std::uint32_t flags);
+InternetHandle HttpOpenRequest(InternetHandle connection, const runtime::Text& method,
+                               const runtime::Text& path, const runtime::Text& version, std::uint32_t flags);
 
 // Sends the request with header lines separated by CR LF (lines without a "Name:" are left out) and
 // `data` as the body (none when empty), and receives the whole response. Redirects are followed as
 // the flags allow, never from https to http. False when no complete response arrived; bytes that did
 // arrive can still be read.
-bool HttpSendRequest(InternetHandle request, const runtime::Text& headers, const runtime::ByteBuffer& data = {});
+bool HttpSendRequest(InternetHandle request, const runtime::Text& headers,
+                     const runtime::ByteBuffer& data = {});
 
 // Copies up to `size` further body bytes into `buffer`; `bytesRead` is 0 at the end of the body.
 bool InternetReadFile(InternetHandle request, std::uint8_t* buffer, std::size_t size, std::size_t& bytesRead);

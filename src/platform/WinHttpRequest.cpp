@@ -32,7 +32,8 @@ bool HttpUrl(const std::string& url)
 
 void SetHeader(HeaderList& list, const std::string& name, const std::string& value)
 {
-    auto found = std::find_if(list.begin(), list.end(), [&](const auto& h) { return SameHeaderName(h.first, name); });
+    auto found =
+        std::find_if(list.begin(), list.end(), [&](const auto& h) { return SameHeaderName(h.first, name); });
     if (found != list.end()) {
         found->second = value;
     } else {
@@ -71,8 +72,8 @@ bool WinHttpRequest::SetRequestHeader(const runtime::Text& name, const runtime::
         return false;
     }
     const bool forProxy = SameHeaderName(name, "Proxy-Authorization");
-    HeaderList& list = opened_ ? (forProxy ? proxyHeaders_ : headers_)
-                               : (forProxy ? pendingProxyHeaders_ : pendingHeaders_);
+    HeaderList& list =
+        opened_ ? (forProxy ? proxyHeaders_ : headers_) : (forProxy ? pendingProxyHeaders_ : pendingHeaders_);
     SetHeader(list, name, value);
     return true;
 }

@@ -10,7 +10,7 @@ namespace platform {
 // but not two at once.
 class WinHttpRequest
 {
-public:
+  public:
     // SetProxy settings.
     static constexpr int kProxyDefault = 0;
     static constexpr int kProxyDirect = 1;
@@ -43,7 +43,7 @@ public:
     runtime::Text GetAllResponseHeaders() const;
     int Status() const { return status_; }
 
-private:
+  private:
     bool SendBody(std::optional<runtime::ByteBuffer> body);
 
     long resolveMs_ = 0;

@@ -24,7 +24,8 @@ struct Handles
     Handles(int port, const std::string& path, std::uint32_t flags, const std::string& method = "GET",
             const std::string& proxy = {}, const std::string& agent = "Agent/1")
     {
-        internet = InternetOpen(agent, proxy.empty() ? kInternetOpenTypeDirect : kInternetOpenTypeProxy, proxy);
+        internet =
+            InternetOpen(agent, proxy.empty() ? kInternetOpenTypeDirect : kInternetOpenTypeProxy, proxy);
         connection = InternetConnect(internet, "127.0.0.1", port);
         request = HttpOpenRequest(connection, method, path, "HTTP/1.1", flags);
     }
@@ -105,10 +106,12 @@ TEST(InternetSession, RedirectFlags)
 {
     testsupport::SelfSignedTlsServer secure;
     LocalHttpServer server;
-    server.On("/plain", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/to", 302); });
+    server.On("/plain",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/to", 302); });
     server.Respond("/to", 200, "arrived");
     const std::string secureUrl = secure.Url("/");
-    server.On("/secure", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(secureUrl, 302); });
+    server.On("/secure",
+              [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(secureUrl, 302); });
 
     {
         Handles h(server.Port(), "/plain", kPlain | kInternetFlagIgnoreRedirectToHttps);
@@ -161,7 +164,8 @@ TEST(InternetSession, CookieStoreUnlessNoCookies)
 TEST(InternetSession, ProxyListChoosesTheEntryOfTheScheme)
 {
     LocalHttpServer proxy;
-    proxy.SetFallback([](const httplib::Request&, httplib::Response& res) { res.set_content("via", "text/plain"); });
+    proxy.SetFallback(
+        [](const httplib::Request&, httplib::Response& res) { res.set_content("via", "text/plain"); });
     const std::string entry = "http=127.0.0.1:" + std::to_string(proxy.Port());
 
     {

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 using platform::WinHttpRequest;
 using testsupport::LocalHttpServer;
 using testsupport::RawHttpServer;
@@ -30,7 +29,8 @@ std::string Ok(const std::string& body = "ok")
 TEST(WinHttpRequest, SendsHeaderLinesInOrderAndReadsTheResponse)
 {
     RawHttpServer server([](const RawRequest&) {
-        return RawHttpServer::Response("HTTP/1.1 201 Created", {"X-One: 1", "Set-Cookie: a=1; path=/"}, "hello");
+        return RawHttpServer::Response("HTTP/1.1 201 Created", {"X-One: 1", "Set-Cookie: a=1; path=/"},
+                                       "hello");
     });
     WinHttpRequest request;
     ASSERT_TRUE(request.Open("GET", server.Url("/path?q=1")));
@@ -126,7 +126,8 @@ TEST(WinHttpRequest, RedirectToAnotherServerDropsHandSetCookie)
     target.Respond("/to", 200, "arrived");
     LocalHttpServer origin;
     const std::string location = target.Url("/to");
-    origin.On("/from", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(location, 302); });
+    origin.On("/from",
+              [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(location, 302); });
 
     WinHttpRequest request;
     ASSERT_TRUE(request.Open("GET", origin.Url("/from")));
@@ -140,7 +141,8 @@ TEST(WinHttpRequest, RedirectToAnotherServerDropsHandSetCookie)
 TEST(WinHttpRequest, ProxyGetsAbsoluteTargetAndTheAuthorisationMeantForIt)
 {
     LocalHttpServer proxy;
-    proxy.SetFallback([](const httplib::Request&, httplib::Response& res) { res.set_content("via", "text/plain"); });
+    proxy.SetFallback(
+        [](const httplib::Request&, httplib::Response& res) { res.set_content("via", "text/plain"); });
 
     WinHttpRequest request;
     ASSERT_TRUE(request.SetProxy(WinHttpRequest::kProxyNamed, "127.0.0.1:" + std::to_string(proxy.Port())));

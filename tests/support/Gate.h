@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -10,7 +11,7 @@ namespace testsupport {
 // the gate; a GateOpener declared after the server opens it before the server shuts down.
 class Gate
 {
-public:
+  public:
     Gate() : state_(std::make_shared<State>()) {}
 
     void Open() const
@@ -25,7 +26,14 @@ public:
         state_->changed.wait(lock, [this] { return state_->open; });
     }
 
-private:
+    // Waits until the gate opens or `limit` passes (a server that answers late); true when opened.
+    bool WaitFor(std::chrono::milliseconds limit) const
+    {
+        std::unique_lock lock(state_->mutex);
+        return state_->changed.wait_for(lock, limit, [this] { return state_->open; });
+    }
+
+  private:
     struct State
     {
         std::mutex mutex;

@@ -32,7 +32,7 @@ struct RecordedRequest
 // request. Handlers may be added at any time; a path without a handler gets the fallback (404 unless set).
 class LocalHttpServer
 {
-public:
+  public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
     LocalHttpServer();
@@ -57,7 +57,7 @@ public:
     // The last request; an empty one when none arrived.
     RecordedRequest LastRequest() const;
 
-private:
+  private:
     void Dispatch(const httplib::Request& request, httplib::Response& response);
 
     httplib::Server server_;

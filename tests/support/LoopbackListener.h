@@ -6,7 +6,7 @@ namespace testsupport {
 // their own: Accept blocks until a connection arrives or Stop is called from another thread.
 class LoopbackListener
 {
-public:
+  public:
     LoopbackListener();
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
@@ -17,7 +17,7 @@ public:
     int Accept();
     void Stop();
 
-private:
+  private:
     int listener_ = -1;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;

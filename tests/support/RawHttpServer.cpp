@@ -63,8 +63,8 @@ std::vector<RawRequest> RawHttpServer::Requests() const
     return requests_;
 }
 
-std::string RawHttpServer::Response(const std::string& statusLine, const std::vector<std::string>& headerLines,
-                                    const std::string& body)
+std::string RawHttpServer::Response(const std::string& statusLine,
+                                    const std::vector<std::string>& headerLines, const std::string& body)
 {
     std::string response = statusLine + "\r\n";
     for (const auto& line : headerLines) {

@@ -27,7 +27,7 @@ struct RawRequest
 // each answer. The responder returns the whole raw response; "" closes the connection unanswered.
 class RawHttpServer
 {
-public:
+  public:
     using Responder = std::function<std::string(const RawRequest&)>;
 
     explicit RawHttpServer(Responder responder);
@@ -43,7 +43,7 @@ public:
     static std::string Response(const std::string& statusLine, const std::vector<std::string>& headerLines,
                                 const std::string& body = {});
 
-private:
+  private:
     void Serve();
     void ServeConnection(int socket);
 

@@ -13,7 +13,7 @@ namespace testsupport {
 // and counts the handshakes that the client ended by rejecting the certificate.
 class SelfSignedTlsServer
 {
-public:
+  public:
     SelfSignedTlsServer();
     ~SelfSignedTlsServer();
     SelfSignedTlsServer(const SelfSignedTlsServer&) = delete;
@@ -26,7 +26,7 @@ public:
     int CertificateRejections() const { return rejections_; }
     int RequestsAnswered() const { return answered_; }
 
-private:
+  private:
     void Serve();
 
     void* context_ = nullptr; // SSL_CTX
