@@ -133,7 +133,9 @@ TEST(InternetSession, RedirectFlags)
         Handles h(server.Port(), "/secure", kPlain);
         EXPECT_FALSE(HttpSendRequest(h.request, "")) << "followed, and the certificate does not verify";
         EXPECT_EQ(h.ReadAll(), "");
-        EXPECT_GE(secure.CertificateRejections(), 1);
+        secure.WaitUntilHandled(1);
+        EXPECT_EQ(secure.Handshakes(), 1) << "only this request reached the https server";
+        EXPECT_EQ(secure.CertificateRejections(), 1);
         EXPECT_EQ(secure.RequestsAnswered(), 0);
     }
 }
@@ -183,7 +185,8 @@ TEST(InternetSession, ProxyListChoosesTheEntryOfTheScheme)
         testsupport::SelfSignedTlsServer secure;
         Handles h(secure.Port(), "/", kPlain | kInternetFlagSecure, "GET", entry);
         EXPECT_FALSE(HttpSendRequest(h.request, ""));
-        EXPECT_GE(secure.Handshakes(), 1);
+        secure.WaitUntilHandled(1);
+        EXPECT_EQ(secure.Handshakes(), 1);
         EXPECT_EQ(proxy.RequestCount(), 1u);
     }
     EXPECT_EQ(ProxyForUrl("http=a:1 https=b:2", "https://h/"), "b:2");

@@ -186,6 +186,7 @@ TEST(WinHttpRequest, SelfSignedCertificateFailsTheRequest)
     EXPECT_EQ(request.Status(), 0);
     EXPECT_TRUE(request.ResponseBody().empty());
     EXPECT_EQ(server.RequestsAnswered(), 0);
+    server.WaitUntilHandled(1);
     EXPECT_GE(server.CertificateRejections(), 1);
 }
 

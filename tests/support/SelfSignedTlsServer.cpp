@@ -67,6 +67,12 @@ std::string SelfSignedTlsServer::Url(const std::string& path) const
     return "https://127.0.0.1:" + std::to_string(listener_.Port()) + path;
 }
 
+void SelfSignedTlsServer::WaitUntilHandled(int count)
+{
+    std::unique_lock lock(mutex_);
+    handledChanged_.wait_for(lock, std::chrono::seconds(10), [&] { return handled_ >= count; });
+}
+
 void SelfSignedTlsServer::Serve()
 {
     for (int connection; (connection = listener_.Accept()) >= 0;) {
@@ -89,6 +95,9 @@ void SelfSignedTlsServer::Serve()
         }
         SSL_free(ssl);
         close(connection);
+        std::lock_guard lock(mutex_);
+        ++handled_;
+        handledChanged_.notify_all();
     }
 }
 

@@ -3,6 +3,8 @@
 #include "support/LoopbackListener.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,6 +24,9 @@ class SelfSignedTlsServer
     int Port() const { return listener_.Port(); }
     // "https://127.0.0.1:<port>" followed by `path`.
     std::string Url(const std::string& path = "/") const;
+    // Blocks until `count` connections have been dealt with in full (10 s at most), so that the counts
+    // below are final; the client may return before the server has read its alert.
+    void WaitUntilHandled(int count);
     int Handshakes() const { return handshakes_; }
     int CertificateRejections() const { return rejections_; }
     int RequestsAnswered() const { return answered_; }
@@ -34,6 +39,9 @@ class SelfSignedTlsServer
     std::atomic<int> handshakes_{0};
     std::atomic<int> rejections_{0};
     std::atomic<int> answered_{0};
+    std::mutex mutex_;
+    std::condition_variable handledChanged_;
+    int handled_ = 0;
     std::thread thread_;
 };
 

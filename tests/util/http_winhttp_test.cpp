@@ -283,6 +283,7 @@ TEST(HttpRequestViaWinHttp, FailuresAreSilent)
         HttpRequestViaWinHttp(secure.Url("/"), {.headersOut = &headersOut, .statusOut = &status}).empty());
     EXPECT_EQ(status, 0);
     EXPECT_EQ(headersOut, "");
+    secure.WaitUntilHandled(1);
     EXPECT_GE(secure.CertificateRejections(), 1);
 
     status = -1;
