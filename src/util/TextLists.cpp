@@ -7,41 +7,74 @@
 #include <unordered_set>
 
 namespace util {
+namespace {
+
+// The length of the character at byte i (0-based): a byte 0x81..0xFF takes the next byte along, and so
+// does CR before LF; a byte in the last position stands alone.
+std::size_t CharacterLength(const Text& text, std::size_t i)
+{
+    if (i + 1 >= text.size())
+        return 1;
+    const auto b = static_cast<unsigned char>(text[i]);
+    return b > 0x80 || (b == '\r' && text[i + 1] == '\n') ? 2 : 1;
+}
+
+// Keeps the first occurrence of each item, joined with the separator and without the last separator.
+class FirstOccurrences
+{
+public:
+    FirstOccurrences(std::size_t sizeHint, const Text& separator) : separator_(separator)
+    {
+        joined_.reserve(sizeHint);
+    }
+
+    void Add(std::string_view item)
+    {
+        if (!kept_.insert(item).second)
+            return;
+        joined_ += item;
+        joined_ += separator_;
+    }
+
+    Text Result()
+    {
+        joined_.resize(joined_.size() - std::min(joined_.size(), separator_.size()));
+        return std::move(joined_);
+    }
+
+private:
+    const Text& separator_;
+    std::unordered_set<std::string_view> kept_;
+    Text joined_;
+};
+
+} // namespace
 
 Text RemoveDuplicateItems(const Text& text, const std::optional<Text>& delimiter)
 {
-    std::vector<Text> items;
-    if (delimiter)
-        items = runtime::SplitText(text, *delimiter);
-    else
-        SplitIntoCharacters(text, items);
-    const Text separator = delimiter.value_or(Text());
-
-    std::unordered_set<std::string_view> kept;
-    kept.reserve(items.size());
-    Text joined;
-    joined.reserve(text.size() + separator.size());
-    for (const Text& item : items) {
-        if (!kept.insert(item).second)
-            continue;
-        joined += item;
-        joined += separator;
+    if (delimiter) {
+        const std::vector<Text> items = runtime::SplitText(text, *delimiter);
+        FirstOccurrences unique(text.size(), *delimiter);
+        for (const Text& item : items)
+            unique.Add(item);
+        return unique.Result();
     }
-    joined.resize(joined.size() - std::min(joined.size(), separator.size()));
-    return joined;
+    // Without a delimiter the items are the characters, viewed in place.
+    const Text none;
+    FirstOccurrences unique(0, none);
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = CharacterLength(text, i);
+        unique.Add(std::string_view(text).substr(i, length));
+        i += length;
+    }
+    return unique.Result();
 }
 
 int SplitIntoCharacters(const Text& text, std::vector<Text>& items)
 {
     items.clear();
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        std::size_t length = 1;
-        if (i + 1 < n) {
-            const auto b = static_cast<unsigned char>(text[i]);
-            if (b > 0x80 || (b == '\r' && text[i + 1] == '\n'))
-                length = 2;
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = CharacterLength(text, i);
         items.push_back(text.substr(i, length));
         i += length;
     }
