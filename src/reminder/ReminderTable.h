@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace reminder {
@@ -22,6 +23,13 @@ struct ReminderEntry
     runtime::Text recordLine;
 
     bool operator==(const ReminderEntry&) const = default;
+};
+
+// An entry that falls due, with the row it held when it was found.
+struct DueReminder
+{
+    int index = 0;
+    ReminderEntry entry;
 };
 
 // The reminders by list row, 1..Size(). Shared between the window thread and the scan workers: every call
@@ -50,6 +58,15 @@ public:
     // Every entry back to zero; the size stays.
     void Clear();
 
+    // Entries whose due second lies after `after` and at or before `upTo`, leaving out those that were
+    // already past when their due time was written (loaded or edited into the past); earliest first, ties
+    // in row order.
+    std::vector<DueReminder> DueBetween(runtime::DateTime after, runtime::DateTime upTo) const;
+    // The earliest due time after `after` among the entries DueBetween would give, if any.
+    std::optional<runtime::DateTime> NextDueAfter(runtime::DateTime after) const;
+    // The row of the first entry equal to `entry`; 0 when none is.
+    int IndexOf(const ReminderEntry& entry) const;
+
     // Counts every change; WaitForChange returns as soon as it differs from `seen` or the time is up and
     // gives the generation it saw last.
     std::uint64_t Generation() const;
@@ -60,10 +77,12 @@ public:
 private:
     ReminderEntry& Slot(int index); // grows; lock held
     void Changed();                 // lock held
+    bool Armed(std::size_t slot) const; // lock held: not already past when its due time was written
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<ReminderEntry> entries_; // entries_[0] is row 1
+    std::vector<runtime::DateTime> writtenAt_; // when each entry's due time was last written
     std::uint64_t generation_ = 0;
 };
 

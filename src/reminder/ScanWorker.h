@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/ThreadSuspension.h"
+#include "runtime/Types.h"
+
+#include <cstdint>
+
+namespace reminder {
+
+// The one scan worker. It sleeps until the next due second or a change of the reminder table, then
+// announces every reminder whose due second has come since it last looked, once, earliest first. Pausing
+// works through the thread's suspend count, honoured before each announcement.
+//
+// Started and stopped on the window thread.
+bool StartScanWorker();      // false when a worker exists already
+bool ScanWorkerExists();
+void StopScanWorker();       // ends the worker and waits for it; safe when none exists
+
+// The worker thread's body.
+void ScanThreadEntry();
+void ScanReminders();
+
+// The longest sleep between two looks at the clock (default 1000 ms). Tests that move the clock shorten it.
+void SetScanPollIntervalForTesting(int ms);
+// How many times the worker has looked at the clock; a test waits for it to move on.
+std::uint64_t ScanLookCountForTesting();
+
+} // namespace reminder

@@ -1,0 +1,254 @@
+#include "MainWindowFixture.h"
+
+#include "kit/ChoiceboxEx.h"
+#include "reminder/ListEditHandlers.h"
+#include "reminder/ScanHandlers.h"
+#include "reminder/ScanWorker.h"
+#include "runtime/Files.h"
+#include "runtime/Ini.h"
+#include "runtime/Mp3Player.h"
+#include "support/LocalHttpServer.h"
+
+#include <QFile>
+
+#include <cstdlib>
+
+namespace {
+
+std::string FixtureMp3()
+{
+    QFile file(QStringLiteral(VELMORA_TEST_DATA_DIR "/tone.mp3"));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll().toStdString();
+}
+
+} // namespace
+
+// The main window with the first speech endpoint served on 127.0.0.1 and the scan looking at the clock
+// every few milliseconds, so tests can move the clock and see the worker follow.
+class ScanWorkerTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cacheDir_.isValid());
+        previousTmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+        setenv("TMPDIR", cacheDir_.path().toUtf8().constData(), 1);
+        server_.Respond("/gettts", 200, FixtureMp3(), "audio/mpeg");
+        runtime::Mp3Player::Instance().SetOutputForTesting("test");
+        reminder::SetScanPollIntervalForTesting(5);
+        MainWindowFixture::SetUp();
+        runtime::IniWrite(ProgramDirectory() + "/" + Gbk("配置.ini"), "TranslationSpeechHostSetting",
+                          "TranslationSpeechHostSetting", "127.0.0.1:" + std::to_string(server_.Port()));
+    }
+
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        reminder::SetScanPollIntervalForTesting(1000);
+        runtime::Mp3Player::Instance().Stop();
+        setenv("TMPDIR", previousTmp_.c_str(), 1);
+    }
+
+    // Lets the worker look at the clock a few more times.
+    void LetTheWorkerLook()
+    {
+        const std::uint64_t before = reminder::ScanLookCountForTesting();
+        EXPECT_TRUE(ProcessUntil([&] { return reminder::ScanLookCountForTesting() >= before + 3; }));
+    }
+
+    bool WaitForStatusCell(int row, const std::string& text)
+    {
+        return ProcessUntil([&] { return Cell(row, 5) == text; });
+    }
+
+    std::string LastGreeting() const { return Utf8(reminder::lastGreeting.Get()); }
+
+    testsupport::LocalHttpServer server_;
+
+private:
+    QTemporaryDir cacheDir_;
+    std::string previousTmp_;
+};
+
+TEST_F(ScanWorkerTest, ADueReminderIsShownSpokenAndMarkedOnce)
+{
+    for (bool popup : {false, true}) {
+        SCOPED_TRACE(popup ? "pop-up on" : "pop-up off");
+        EndProgramForTest();
+        StartProgramForTest();
+        SetNow(2030, 1, 1, 9, 0, 0);
+        const int boxesBefore = MessageBoxesShown();
+        const std::size_t requestsBefore = server_.RequestCount();
+        reminder::PopupBox()->SetChecked(popup);
+        AddReminder("张三", "2030-01-01 10:05:00", "开会");
+        reminder::OnStartClicked();
+        EXPECT_EQ(StatusText(), "开始运行");
+        LetTheWorkerLook();
+        EXPECT_EQ(Cell(1, 5), "等待执行");
+
+        SetNow(2030, 1, 1, 10, 5, 0);
+        ASSERT_TRUE(WaitForStatusCell(1, "已执行"));
+        const std::string greeting = "你好，张三同志，在2030年1月1日10时5分你有待办事项【开会】需要完成！请及时进行行！";
+        EXPECT_EQ(LastGreeting(), greeting);
+        ASSERT_EQ(server_.RequestCount(), requestsBefore + 1);
+        EXPECT_EQ(server_.LastRequest().path, "/gettts");
+        if (popup) {
+            // "添加成功" is shown in the label, so the greeting is the one box of the announcement.
+            EXPECT_EQ(MessageBoxesShown(), boxesBefore + 1);
+            EXPECT_EQ(LastMessageBoxText(), greeting);
+            EXPECT_EQ(kit::LastShownMessageBoxForTesting().title.toStdString(),
+                      "【Velmora提醒】  超过5秒后，信息框将自动关闭");
+        } else {
+            EXPECT_EQ(MessageBoxesShown(), boxesBefore);
+        }
+
+        // Later looks within and after the due second announce nothing more.
+        LetTheWorkerLook();
+        SetNow(2030, 1, 1, 10, 5, 1);
+        LetTheWorkerLook();
+        EXPECT_EQ(server_.RequestCount(), requestsBefore + 1);
+    }
+}
+
+TEST_F(ScanWorkerTest, EachReminderIsAnnouncedFromItsOwnEntryInDueOrder)
+{
+    AddReminder("甲", "2030-01-01 10:10", "晚的");
+    AddReminder("乙", "2030-01-01 10:05", "早的");
+    reminder::OnStartClicked();
+    SetNow(2030, 1, 1, 10, 5, 0);
+    ASSERT_TRUE(WaitForStatusCell(2, "已执行"));
+    EXPECT_EQ(Cell(1, 5), "等待执行");
+    EXPECT_NE(LastGreeting().find("乙同志"), std::string::npos);
+
+    // Both seconds pass while nobody looks: the late one still comes, once, and last.
+    SetNow(2030, 1, 1, 10, 30, 0);
+    ASSERT_TRUE(WaitForStatusCell(1, "已执行"));
+    EXPECT_NE(LastGreeting().find("甲同志"), std::string::npos);
+    EXPECT_EQ(server_.RequestCount(), 2u);
+}
+
+TEST_F(ScanWorkerTest, ChangesToTheListBeforeTheDueTimeAreFollowed)
+{
+    AddReminder("甲", "2030-01-01 10:00", "一");
+    AddReminder("乙", "2030-01-01 10:00", "二");
+    reminder::OnStartClicked();
+    LetTheWorkerLook();
+
+    // Delete the first row: the second reminder moves up and is the only one left.
+    kit::exui_zhixuanzhong_SuperlistboxEx(reminder::ReminderList(), 1, true, true, false);
+    reminder::OnDeleteRowSelected();
+    // Move its time later: the old second no longer counts.
+    kit::exui_zhixuanzhong_SuperlistboxEx(reminder::ReminderList(), 1, true, true, false);
+    kit::InputBox::SetNextAnswerForTesting(true, Gbk("2030-01-01 10:01"));
+    reminder::OnEditTimeSelected();
+
+    SetNow(2030, 1, 1, 10, 0, 0);
+    LetTheWorkerLook();
+    EXPECT_EQ(server_.RequestCount(), 0u);
+    EXPECT_EQ(Cell(1, 5), "等待执行");
+
+    SetNow(2030, 1, 1, 10, 1, 0);
+    ASSERT_TRUE(WaitForStatusCell(1, "已执行"));
+    EXPECT_NE(LastGreeting().find("乙同志"), std::string::npos);
+    EXPECT_EQ(server_.RequestCount(), 1u);
+}
+
+TEST_F(ScanWorkerTest, PausedWorkerAnnouncesNothingUntilResumedThenOnce)
+{
+    AddReminder("甲", "2030-01-01 10:00", "一");
+    reminder::OnStartClicked();
+    reminder::OnStopOrContinueClicked();
+    EXPECT_EQ(StatusText(), "停止成功");
+    EXPECT_EQ(reminder::workerRunning.load(), 0);
+
+    SetNow(2030, 1, 1, 10, 0, 0);
+    reminder::Reminders()->WakeWaiters();
+    // The worker comes to its safe point and stays there.
+    ASSERT_TRUE(ProcessUntil([] { return platform::IsThreadParked(reminder::workerThread); }));
+    EXPECT_EQ(server_.RequestCount(), 0u);
+    EXPECT_EQ(Cell(1, 5), "等待执行");
+
+    // The tray toggles the same state without a status text.
+    reminder::OnTrayStopOrContinue();
+    EXPECT_EQ(reminder::workerRunning.load(), 1);
+    EXPECT_EQ(StatusText(), "停止成功");
+    ASSERT_TRUE(WaitForStatusCell(1, "已执行"));
+    EXPECT_EQ(server_.RequestCount(), 1u);
+
+    reminder::OnTrayStopOrContinue();
+    reminder::OnStopOrContinueClicked();
+    EXPECT_EQ(StatusText(), "恢复成功");
+    EXPECT_EQ(reminder::workerRunning.load(), 1);
+}
+
+TEST_F(ScanWorkerTest, StopOrContinueBeforeTheFirstStartOnlyToggles)
+{
+    reminder::OnStopOrContinueClicked();
+    EXPECT_EQ(StatusText(), "停止成功");
+    reminder::OnStopOrContinueClicked();
+    EXPECT_EQ(StatusText(), "恢复成功");
+    reminder::OnStopOrContinueClicked(); // paused again before the start
+    reminder::OnStartClicked();
+    // The first action after the start resumes, which changes nothing for the new worker.
+    reminder::OnStopOrContinueClicked();
+    EXPECT_EQ(StatusText(), "恢复成功");
+    AddReminder("甲", "2030-01-01 10:00", "一");
+    SetNow(2030, 1, 1, 10, 0, 0);
+    EXPECT_TRUE(WaitForStatusCell(1, "已执行"));
+}
+
+TEST_F(ScanWorkerTest, RemindersAlreadyPastAreNotAnnounced)
+{
+    AddReminder("甲", "2030-01-01 09:00:30", "过了开始");
+    // A reminder written into the table with a time already past (as a records file may hold).
+    reminder::Reminders()->SetEntry(5, {runtime::DateTimeFromParts({2030, 1, 1, 8, 0, 0}).value(), Gbk("乙"),
+                                        Gbk("过了写入"), Gbk("[5]")});
+    SetNow(2030, 1, 1, 9, 1, 0);
+    reminder::OnStartClicked();
+    LetTheWorkerLook();
+    SetNow(2030, 1, 1, 9, 2, 0);
+    LetTheWorkerLook();
+    EXPECT_EQ(server_.RequestCount(), 0u);
+    EXPECT_EQ(Cell(1, 5), "等待执行");
+}
+
+TEST_F(ScanWorkerTest, ASecondPressOfStartStartsNoSecondWorker)
+{
+    reminder::OnStartClicked();
+    const platform::ThreadHandle first = reminder::workerThread;
+    EXPECT_NE(first, 0u);
+    reminder::OnStartClicked();
+    EXPECT_EQ(StatusText(), "开始运行");
+    EXPECT_EQ(reminder::workerThread.load(), first);
+
+    AddReminder("甲", "2030-01-01 10:00", "一");
+    SetNow(2030, 1, 1, 10, 0, 0);
+    ASSERT_TRUE(WaitForStatusCell(1, "已执行"));
+    LetTheWorkerLook();
+    EXPECT_EQ(server_.RequestCount(), 1u);
+}
+
+TEST_F(ScanWorkerTest, TopmostBoxPutsTheWindowOnTopAtStart)
+{
+    reminder::TopmostBox()->SetChecked(true);
+    reminder::OnStartClicked();
+    EXPECT_TRUE(reminder::MainWindow()->AlwaysOnTop());
+}
+
+TEST_F(ScanWorkerTest, ExitEndsARunningAndASuspendedWorker)
+{
+    for (bool suspended : {false, true}) {
+        SCOPED_TRACE(suspended ? "suspended" : "running");
+        EndProgramForTest();
+        StartProgramForTest();
+        reminder::OnStartClicked();
+        LetTheWorkerLook();
+        if (suspended) {
+            reminder::OnStopOrContinueClicked();
+            ASSERT_TRUE(ProcessUntil([] { return platform::IsThreadParked(reminder::workerThread); }));
+        }
+        EndProgramForTest(); // returns: the worker ended before the table went
+        EXPECT_FALSE(reminder::ScanWorkerExists());
+    }
+}
