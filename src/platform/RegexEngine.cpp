@@ -21,8 +21,14 @@ PCRE2_SPTR Units(std::u16string_view text)
     return reinterpret_cast<PCRE2_SPTR>(text.empty() ? &empty : text.data());
 }
 
-bool IsLead(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsTrail(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsLead(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsTrail(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // One character further than `at`: a surrogate pair is one character.
 std::size_t NextCharacter(std::u16string_view subject, std::size_t at)
@@ -123,7 +129,8 @@ std::optional<std::vector<RegexMatch>> RegexEngine::FindAll(std::u16string_view 
     // The same walk as the library's global substitution: after an empty match, first look for a non-empty
     // one at the same place, else move on by one character.
     while (start <= subject.size()) {
-        const int rc = pcre2_match(code_->code, Units(subject), subject.size(), start, options, match.data, nullptr);
+        const int rc =
+            pcre2_match(code_->code, Units(subject), subject.size(), start, options, match.data, nullptr);
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (options == 0)
                 break;
@@ -157,8 +164,8 @@ std::optional<RegexMatch> RegexEngine::FindFirst(std::u16string_view subject, st
     return MatchFromData(subject, match.data, GroupCount());
 }
 
-std::optional<std::u16string> RegexEngine::Replace(std::u16string_view subject, std::u16string_view replacement,
-                                                   bool global) const
+std::optional<std::u16string> RegexEngine::Replace(std::u16string_view subject,
+                                                   std::u16string_view replacement, bool global) const
 {
     if (!code_)
         return std::nullopt;

@@ -39,7 +39,7 @@ struct RegexMatch
 // and quantifiers are greedy unless the pattern says otherwise. Subjects may hold lone surrogates.
 class RegexEngine
 {
-public:
+  public:
     // An engine whose pattern failed to compile: IsValid() is false and every search fails.
     RegexEngine(std::u16string_view pattern, RegexFlags flags);
     ~RegexEngine();
@@ -68,7 +68,7 @@ public:
     std::optional<std::u16string> Replace(std::u16string_view subject, std::u16string_view replacement,
                                           bool global = true) const;
 
-private:
+  private:
     struct Code;
     std::u16string pattern_;
     RegexFlags flags_;

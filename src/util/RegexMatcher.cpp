@@ -1,9 +1,9 @@
 #include "util/RegexMatcher.h"
 
 #include "platform/CodePage.h"
-#include "platform/ComApartment.h"
 #include "platform/RegexEngine.h"
 #include "runtime/TextOps.h"
+#include "util/SystemCalls.h"
 
 #include <algorithm>
 
@@ -13,8 +13,14 @@ namespace {
 // "#引号" in CP936.
 const runtime::Text kQuotePlaceholder = "#\xD2\xFD\xBA\xC5";
 
-std::u16string Wide(const runtime::Text& text) { return platform::ToWide(platform::kGbkCodePage, text); }
-runtime::Text Narrow(const std::u16string& wide) { return platform::FromWide(platform::kGbkCodePage, wide); }
+std::u16string Wide(const runtime::Text& text)
+{
+    return platform::ToWide(platform::kGbkCodePage, text);
+}
+runtime::Text Narrow(const std::u16string& wide)
+{
+    return platform::FromWide(platform::kGbkCodePage, wide);
+}
 
 // How many CP936 bytes stand behind each UTF-16 unit that ToWide made of a CP936 text: ASCII and the euro
 // sign (0x80) are one byte, an invalid byte became one U+FFFD, every other character is a double-byte one.
@@ -27,7 +33,7 @@ std::size_t BytesOfUnit(char16_t unit)
 
 RegexMatcher::RegexMatcher()
 {
-    platform::EnterComApartment();
+    ComInitialize();
     inApartment_ = true;
 }
 
@@ -36,22 +42,25 @@ RegexMatcher::RegexMatcher(const RegexMatcher& source)
       wideSubject_(source.wideSubject_)
 {
     // The copy is destroyed like any matcher, so it enters the apartment as well to keep the count paired.
-    platform::EnterComApartment();
+    ComInitialize();
     inApartment_ = true;
 }
 
-RegexMatcher::~RegexMatcher() { RegexDestroy(); }
+RegexMatcher::~RegexMatcher()
+{
+    RegexDestroy();
+}
 
-bool RegexMatcher::RegexExecute(const runtime::Text& pattern, const runtime::Text& subject, bool caseSensitive,
-                                bool multiline, bool global, bool quotePlaceholder)
+bool RegexMatcher::RegexExecute(const runtime::Text& pattern, const runtime::Text& subject,
+                                bool caseSensitive, bool multiline, bool global, bool quotePlaceholder)
 {
     regExp_.reset();
     matches_.reset();
     byteOffsets_.clear();
     const runtime::Text effective =
         quotePlaceholder ? runtime::ReplaceText(pattern, kQuotePlaceholder, "\"") : pattern;
-    regExp_ = std::make_shared<const platform::RegexEngine>(
-        Wide(effective), platform::RegexFlags{!caseSensitive, multiline});
+    regExp_ = std::make_shared<const platform::RegexEngine>(Wide(effective),
+                                                            platform::RegexFlags{!caseSensitive, multiline});
     global_ = global;
     subject_ = subject;
     wideSubject_ = Wide(subject);
@@ -61,7 +70,10 @@ bool RegexMatcher::RegexExecute(const runtime::Text& pattern, const runtime::Tex
     return matches_ != nullptr;
 }
 
-runtime::Text RegexMatcher::RegexPattern() const { return regExp_ ? Narrow(regExp_->Pattern()) : runtime::Text(); }
+runtime::Text RegexMatcher::RegexPattern() const
+{
+    return regExp_ ? Narrow(regExp_->Pattern()) : runtime::Text();
+}
 
 runtime::Text RegexMatcher::RegexReplace(const runtime::Text& replacement) const
 {
@@ -71,7 +83,10 @@ runtime::Text RegexMatcher::RegexReplace(const runtime::Text& replacement) const
     return replaced ? Narrow(*replaced) : runtime::Text();
 }
 
-int RegexMatcher::RegexMatchCount() const { return matches_ ? static_cast<int>(matches_->size()) : 0; }
+int RegexMatcher::RegexMatchCount() const
+{
+    return matches_ ? static_cast<int>(matches_->size()) : 0;
+}
 
 const platform::RegexMatch* RegexMatcher::Match(int n) const
 {
@@ -128,10 +143,13 @@ void RegexMatcher::RegexRelease()
     byteOffsets_.clear();
     if (inApartment_) {
         inApartment_ = false;
-        platform::LeaveComApartment();
+        ComUninitialize();
     }
 }
 
-void RegexMatcher::RegexDestroy() { RegexRelease(); }
+void RegexMatcher::RegexDestroy()
+{
+    RegexRelease();
+}
 
 } // namespace util

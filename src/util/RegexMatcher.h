@@ -21,7 +21,7 @@ namespace util {
 // A matcher belongs to the thread that created it.
 class RegexMatcher
 {
-public:
+  public:
     // RegexInit: no expression, no matches, no subject.
     RegexMatcher();
     // RegexCopy: shares the source's expression and matches, copies its subject.
@@ -68,7 +68,7 @@ public:
     // The first step of RegexDestroy.
     void RegexRelease();
 
-private:
+  private:
     const platform::RegexMatch* Match(int n) const;
     int BytePosition(std::size_t wideOffset) const;
 

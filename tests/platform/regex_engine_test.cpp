@@ -41,11 +41,18 @@ struct FindCase
 TEST(RegexEngine, FindsAllMatchesWithTheSyntaxTheRecordsRelyOn)
 {
     const FindCase cases[] = {
-        {"dot stops at line feed", u"\\【.*\\】", {false, true}, u"【甲】\n【乙】\r\n", {u"【甲】", u"【乙】"}},
+        {"dot stops at line feed",
+         u"\\【.*\\】",
+         {false, true},
+         u"【甲】\n【乙】\r\n",
+         {u"【甲】", u"【乙】"}},
         {"greedy within a line", u"\\【.*\\】", {false, true}, u"【甲】和【乙】x", {u"【甲】和【乙】"}},
         {"lazy when asked", u"\\【.*?\\】", {false, true}, u"【甲】和【乙】", {u"【甲】", u"【乙】"}},
         {"dot matches carriage return", u"<.*", {false, true}, u"<等待执行>\r\n<", {u"<等待执行>\r", u"<"}},
-        {"escaped angle brackets are characters", u"\\<.*\\>", {false, true}, u"事件）  <等待执行>\r\n",
+        {"escaped angle brackets are characters",
+         u"\\<.*\\>",
+         {false, true},
+         u"事件）  <等待执行>\r\n",
          {u"<等待执行>"}},
         {"digits are ASCII only", u"\\[\\d*\\]", {false, true}, u"[12][３][]", {u"[12]", u"[]"}},
         {"case differs", u"abc", {false, true}, u"ABC abc", {u"abc"}},

@@ -15,7 +15,10 @@ using util::RegexMatcher;
 namespace {
 
 // CP936 bytes of a UTF-8 literal.
-Text G(const char* utf8) { return platform::GbkFromUtf8(utf8); }
+Text G(const char* utf8)
+{
+    return platform::GbkFromUtf8(utf8);
+}
 
 std::vector<Text> AllMatches(const RegexMatcher& matcher)
 {
@@ -25,7 +28,8 @@ std::vector<Text> AllMatches(const RegexMatcher& matcher)
     return texts;
 }
 
-const Text kRecordLine = G("[3]    姓名：【张三】  时间：{2030-01-01 10:05}   事件：（开会）  <等待执行>") + "\r\n";
+const Text kRecordLine =
+    G("[3]    姓名：【张三】  时间：{2030-01-01 10:05}   事件：（开会）  <等待执行>") + "\r\n";
 
 struct ExecuteCase
 {
@@ -44,7 +48,12 @@ TEST(RegexMatcher, ExecutesWithCaseLinesGreedinessAndGlobalOptions)
     const ExecuteCase cases[] = {
         {"case ignored when not asked", "abc", "ABC x abc", false, true, {"ABC", "abc"}},
         {"case sensitive", "abc", "ABC x abc", true, true, {"abc"}},
-        {"dot stays within its line", G("\\【.*\\】"), G("【甲】\r\n【乙】\r\n"), true, true, {G("【甲】"), G("【乙】")}},
+        {"dot stays within its line",
+         G("\\【.*\\】"),
+         G("【甲】\r\n【乙】\r\n"),
+         true,
+         true,
+         {G("【甲】"), G("【乙】")}},
         {"greedy within a line", G("\\【.*\\】"), G("【甲】和【乙】\r\n"), true, true, {G("【甲】和【乙】")}},
         {"angle brackets are characters", "\\<.*\\>", kRecordLine, true, true, {G("<等待执行>")}},
         {"record number", "\\[\\d*\\]", kRecordLine + kRecordLine, true, true, {"[3]", "[3]"}},
@@ -150,7 +159,8 @@ TEST(RegexMatcher, SubmatchCountsAndNumbersOutOfRange)
     EXPECT_EQ(matcher.RegexSubmatchCount(), 2);
     EXPECT_EQ(matcher.RegexSubmatchText(1, 1), "aa");
     EXPECT_EQ(matcher.RegexSubmatchText(1, 2), "");
-    for (auto [n, m] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{-1, 1}, std::pair{1, -1}, std::pair{2, 1}}) {
+    for (auto [n, m] :
+         {std::pair{0, 1}, std::pair{1, 0}, std::pair{-1, 1}, std::pair{1, -1}, std::pair{2, 1}}) {
         EXPECT_EQ(matcher.RegexSubmatchText(n, m), "") << n << "," << m;
     }
     EXPECT_EQ(matcher.RegexMatchText(0), "");
