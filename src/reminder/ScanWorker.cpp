@@ -44,6 +44,7 @@ std::thread workerThreadObject;
 WorkerState* running = nullptr; // the worker thread's view of its state; valid until it is joined
 std::atomic<int> pollIntervalMs{1000};
 std::atomic<std::uint64_t> looks{0};
+std::function<void(const ReminderEntry&)> announcementHook; // set while no worker runs
 
 // Milliseconds until the wall clock reaches the due second, at most the poll interval.
 int MillisecondsUntil(runtime::DateTime now, runtime::DateTime due)
@@ -70,6 +71,8 @@ void MarkDoneOnWindowThread(const ReminderEntry& entry)
 
 void Announce(WorkerState& state, const ReminderEntry& entry)
 {
+    if (announcementHook)
+        announcementHook(entry);
     const runtime::Text greeting = GreetingText(entry);
     lastGreeting.Set(greeting);
     if (state.popup->load())
@@ -85,6 +88,11 @@ void Announce(WorkerState& state, const ReminderEntry& entry)
 void SetScanPollIntervalForTesting(int ms)
 {
     pollIntervalMs = std::max(1, ms);
+}
+
+void SetAnnouncementHookForTesting(std::function<void(const ReminderEntry&)> hook)
+{
+    announcementHook = std::move(hook);
 }
 
 std::uint64_t ScanLookCountForTesting()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/ThreadSuspension.h"
+#include "reminder/ReminderTable.h"
 #include "runtime/Types.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace reminder {
 
@@ -24,5 +26,7 @@ void ScanReminders();
 void SetScanPollIntervalForTesting(int ms);
 // How many times the worker has looked at the clock; a test waits for it to move on.
 std::uint64_t ScanLookCountForTesting();
+// Called on the worker thread as each announcement starts (measurements of lateness).
+void SetAnnouncementHookForTesting(std::function<void(const ReminderEntry&)> hook);
 
 } // namespace reminder
