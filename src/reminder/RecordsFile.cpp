@@ -11,21 +11,24 @@
 namespace reminder {
 namespace {
 
-// The pattern of one record. Group 1 is the number with its brackets, 2 the name, 3 the time, 4 the event,
-// 5 the status and 6 the line end.
+// The pattern of one record, with the separators of the record line exactly. Group 1 is the number with its
+// brackets, 2 the name, 3 the time, 4 the event, 5 the status and 6 the line end.
 runtime::Text RecordPattern()
 {
     // A field: any characters, line breaks too, as few as possible, but never into a line that starts the
     // next record, so a broken record cannot swallow the one after it.
-    const std::string field = R"(((?:(?!\r?\n\[\d*\][ \t]*姓名：【)[\s\S])*?))";
-    const std::string utf8 = R"(^(\[\d*\])[ \t]*姓名：【)" + field + R"(】[ \t]*时间：\{)" + field +
-                             R"(\}[ \t]*事件：（)" + field + R"(）[ \t]*<([^<>\r\n]*)>[ \t]*(\r?\n|(?![\s\S])))";
+    const std::string field = R"(((?:(?!\r?\n\[\d*\]    姓名：【)[\s\S])*?))";
+    const std::string utf8 = R"(^(\[\d*\])    姓名：【)" + field + R"(】  时间：\{)" + field +
+                             R"(\}   事件：（)" + field + R"(）  <([^<>\r\n]*)>(\r?\n|(?![\s\S])))";
     return platform::GbkFromUtf8(utf8);
 }
 
 } // namespace
 
-QString RecordsFile() { return QStringLiteral(u"待办事件.txt"); }
+QString RecordsFile()
+{
+    return QStringLiteral(u"待办事件.txt");
+}
 
 runtime::Text RecordsText(const std::vector<ReminderEntry>& entries, int rows)
 {
@@ -66,9 +69,12 @@ bool WriteRecordsFile(const QString& path, const runtime::Text& text)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+    const qint64 size = static_cast<qint64>(text.size());
+    // A short write (disk full, file size limit) can go unreported by the buffered writer: the size on
+    // disk tells.
+    if (file.write(text.data(), size) != size || !file.flush() || file.size() != size) {
         file.cancelWriting();
-        file.commit();
+        file.commit(); // removes the temporary file
         return false;
     }
     return file.commit();

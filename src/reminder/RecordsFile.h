@@ -17,11 +17,11 @@ QString RecordsFile();
 // One record as read back: the cells of its list row and the record line itself.
 struct LoadedRecord
 {
-    runtime::Text number;    // "[3]": brackets and digits as they stand
-    runtime::Text name;      // between 【 and 】
-    runtime::Text dueTime;   // between { and }, as typed
-    runtime::Text eventText; // between （ and ）, line breaks included
-    runtime::Text status;    // between < and >
+    runtime::Text number;     // "[3]": brackets and digits as they stand
+    runtime::Text name;       // between 【 and 】
+    runtime::Text dueTime;    // between { and }, as typed
+    runtime::Text eventText;  // between （ and ）, line breaks included
+    runtime::Text status;     // between < and >
     runtime::Text recordLine; // the whole record, ending in CR LF
 
     bool operator==(const LoadedRecord&) const = default;

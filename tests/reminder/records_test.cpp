@@ -1,4 +1,7 @@
+#include "MainWindowFixture.h"
+
 #include "reminder/RecordsFile.h"
+#include "reminder/RecordsHandlers.h"
 
 #include "platform/CodePage.h"
 
@@ -19,20 +22,23 @@ using runtime::Text;
 namespace {
 
 // CP936 bytes of a UTF-8 literal.
-Text G(const std::string& utf8) { return platform::GbkFromUtf8(utf8); }
+Text G(const std::string& utf8)
+{
+    return platform::GbkFromUtf8(utf8);
+}
 
 // A record line in the file's layout.
 Text Line(int index, const std::string& name, const std::string& time, const std::string& eventText,
           const std::string& status = "等待执行")
 {
-    return G("[" + std::to_string(index) + "]    姓名：【" + name + "】  时间：{" + time + "}   事件：（" + eventText +
-             "）  <" + status + ">\r\n");
+    return G("[" + std::to_string(index) + "]    姓名：【" + name + "】  时间：{" + time + "}   事件：（" +
+             eventText + "）  <" + status + ">\r\n");
 }
 
 LoadedRecord Record(int index, const std::string& name, const std::string& time, const std::string& eventText,
                     const std::string& status = "等待执行")
 {
-    return {"[" + std::to_string(index) + "]", G(name), G(time), G(eventText), G(status),
+    return {"[" + std::to_string(index) + "]",         G(name), G(time), G(eventText), G(status),
             Line(index, name, time, eventText, status)};
 }
 
@@ -55,7 +61,7 @@ void WriteAll(const QString& path, const Text& text)
 // Lowers the largest file this process may write, so a save fails part-way even for root.
 class FileSizeLimit
 {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &saved_);
@@ -72,7 +78,7 @@ public:
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-private:
+  private:
     rlimit saved_{};
     void (*previousHandler_)(int) = nullptr;
 };
@@ -178,8 +184,14 @@ TEST(RecordsFileIo, ReadingStopsAtNulAndAtEndOfFileMarkerOutsideDoubleByteCharac
         Text expected;
     } cases[] = {
         {Text("ab\0cd", 5), "ab"},
-        {"ab\x1A" "cd", "ab"},
-        {"a\xB0\x1A" "b\x1A" "c", "a\xB0\x1A" "b"}, // the 0x1A after a lead byte belongs to its character
+        {"ab\x1A"
+         "cd",
+         "ab"},
+        {"a\xB0\x1A"
+         "b\x1A"
+         "c",
+         "a\xB0\x1A"
+         "b"}, // the 0x1A after a lead byte belongs to its character
         {Text("a\xB0\0b", 4), "a\xB0"},
     };
     for (const auto& c : cases) {
@@ -198,15 +210,211 @@ TEST(RecordsFileIo, AFailedWriteReportsFalseAndKeepsTheOldFile)
     const Text old = Line(1, "旧", "t", "e");
     ASSERT_TRUE(reminder::WriteRecordsFile(path, old));
 
+    // Failing at once, and failing after a short write that the buffered writer does not report itself.
+    const struct
     {
-        FileSizeLimit limit(64 * 1024);
-        EXPECT_FALSE(reminder::WriteRecordsFile(path, Text(256 * 1024, 'x')));
+        rlim_t limit;
+        std::size_t size;
+    } cases[] = {{64 * 1024, 256 * 1024}, {old.size() + 10, 3 * old.size()}};
+    for (const auto& c : cases) {
+        {
+            FileSizeLimit limit(c.limit);
+            EXPECT_FALSE(reminder::WriteRecordsFile(path, Text(c.size, 'x'))) << c.size;
+        }
+        EXPECT_EQ(ReadAll(path), old);
     }
-    EXPECT_EQ(ReadAll(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{reminder::RecordsFile()});
 
     EXPECT_FALSE(reminder::WriteRecordsFile(dir.filePath("missing/records.txt"), old));
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
     EXPECT_FALSE(reminder::WriteRecordsFile(dir.filePath("folder"), old));
     EXPECT_TRUE(QFileInfo(dir.filePath("folder")).isDir());
+}
+
+// The handlers on the real main window, in a temporary program directory that is the current directory.
+class RecordsTest : public MainWindowFixture
+{
+  protected:
+    QString RecordsPath() const { return QDir::current().filePath(reminder::RecordsFile()); }
+
+    void Restart()
+    {
+        EndProgramForTest();
+        StartProgramForTest();
+    }
+
+    // The five cells of a row in UTF-8.
+    static std::vector<std::string> RowCells(int row)
+    {
+        std::vector<std::string> cells;
+        for (int column = 1; column <= 5; ++column)
+            cells.push_back(Cell(row, column));
+        return cells;
+    }
+
+    void AddThree()
+    {
+        AddReminder("张三", "2030-01-01 10:05", "开会");
+        AddReminder("李四", "2030/1/2 8:0", "第一行\r\n第二行");
+        AddReminder("王五", "2030年1月3日10时5分", "看书（第三章）");
+    }
+
+    Text ThreeLines() const
+    {
+        return Line(1, "张三", "2030-01-01 10:05", "开会") +
+               Line(2, "李四", "2030/1/2 8:0", "第一行\r\n第二行") +
+               Line(3, "王五", "2030年1月3日10时5分", "看书（第三章）");
+    }
+
+    void ExpectThreeRowsFrom(int firstRow)
+    {
+        using Cells = std::vector<std::string>;
+        EXPECT_EQ(RowCells(firstRow), (Cells{"[1]", "张三", "2030-01-01 10:05", "开会", "等待执行"}));
+        EXPECT_EQ(RowCells(firstRow + 1),
+                  (Cells{"[2]", "李四", "2030/1/2 8:0", "第一行\r\n第二行", "等待执行"}));
+        EXPECT_EQ(RowCells(firstRow + 2),
+                  (Cells{"[3]", "王五", "2030年1月3日10时5分", "看书（第三章）", "等待执行"}));
+    }
+
+    // The table holds what an add would have stored for each loaded row.
+    void ExpectThreeEntriesFrom(int firstRow)
+    {
+        const reminder::ReminderEntry first = reminder::Reminders()->Entry(firstRow);
+        EXPECT_EQ(first.dueTime, runtime::DateTimeFromParts({2030, 1, 1, 10, 5, 0}).value());
+        EXPECT_EQ(first.personName, G("张三"));
+        EXPECT_EQ(first.eventText, G("开会"));
+        EXPECT_EQ(first.recordLine, Line(1, "张三", "2030-01-01 10:05", "开会"));
+        const reminder::ReminderEntry second = reminder::Reminders()->Entry(firstRow + 1);
+        EXPECT_EQ(second.dueTime, runtime::DateTimeFromParts({2030, 1, 2, 8, 0, 0}).value());
+        EXPECT_EQ(second.eventText, G("第一行\r\n第二行"));
+        const reminder::ReminderEntry third = reminder::Reminders()->Entry(firstRow + 2);
+        EXPECT_EQ(third.dueTime, runtime::DateTimeFromParts({2030, 1, 3, 10, 5, 0}).value());
+        EXPECT_EQ(third.recordLine, Line(3, "王五", "2030年1月3日10时5分", "看书（第三章）"));
+    }
+};
+
+TEST_F(RecordsTest, SavingAnEmptyListLeavesAnEmptyFile)
+{
+    EXPECT_EQ(QDir::current(), QDir(ProgramDirectoryPath()));
+    reminder::OnSaveRecordsClicked();
+    EXPECT_TRUE(QFile::exists(RecordsPath()));
+    EXPECT_EQ(ReadAll(RecordsPath()), "");
+    EXPECT_EQ(StatusText(), "保存记录成功");
+    EXPECT_EQ(MessageBoxesShown(), 0);
+}
+
+TEST_F(RecordsTest, ThreeRemindersSaveAsExactlyThreeRecordLines)
+{
+    AddThree();
+    ASSERT_EQ(Rows(), 3);
+    reminder::OnSaveRecordsClicked();
+    EXPECT_EQ(ReadAll(RecordsPath()), ThreeLines());
+    EXPECT_EQ(StatusText(), "保存记录成功");
+}
+
+TEST_F(RecordsTest, LoadingAppendsRowsAndStoresTheRemindersAsAddingDoes)
+{
+    WriteAll(RecordsPath(), ThreeLines());
+    const std::uint64_t generation = reminder::Reminders()->Generation();
+
+    reminder::OnLoadRecordsClicked();
+    ASSERT_EQ(Rows(), 3);
+    ExpectThreeRowsFrom(1);
+    ExpectThreeEntriesFrom(1);
+    EXPECT_EQ(StatusText(), "导入成功");
+    EXPECT_NE(reminder::Reminders()->Generation(), generation); // the scan workers hear of it
+
+    // Loading again appends the same records after them.
+    reminder::OnLoadRecordsClicked();
+    ASSERT_EQ(Rows(), 6);
+    ExpectThreeRowsFrom(4);
+    ExpectThreeEntriesFrom(4);
+    EXPECT_EQ(MessageBoxesShown(), 0);
+}
+
+TEST_F(RecordsTest, LoadingIntoAListOfTwoRowsStartsAtRowThree)
+{
+    WriteAll(RecordsPath(), ThreeLines());
+    AddReminder("甲", "2030-02-01 10:00", "一");
+    AddReminder("乙", "2030-02-02 10:00", "二");
+
+    reminder::OnLoadRecordsClicked();
+    ASSERT_EQ(Rows(), 5);
+    EXPECT_EQ(Cell(2, 2), "乙");
+    EXPECT_EQ(reminder::Reminders()->Entry(2).personName, G("乙"));
+    ExpectThreeRowsFrom(3);
+    ExpectThreeEntriesFrom(3);
+
+    // Saving now writes the two added records, then the three loaded ones as they were read.
+    reminder::OnSaveRecordsClicked();
+    EXPECT_EQ(ReadAll(RecordsPath()), Line(1, "甲", "2030-02-01 10:00", "一") +
+                                          Line(2, "乙", "2030-02-02 10:00", "二") + ThreeLines());
+}
+
+TEST_F(RecordsTest, SaveLoadSaveGivesTheSameBytes)
+{
+    AddThree();
+    AddReminder("[9]】）", "2030-01-04 00:00", "带括号】）<x>\r\n[5]    姓名：");
+    reminder::OnSaveRecordsClicked();
+    const Text saved = ReadAll(RecordsPath());
+    ASSERT_FALSE(saved.empty());
+
+    Restart();
+    ASSERT_EQ(Rows(), 0);
+    reminder::OnLoadRecordsClicked();
+    ASSERT_EQ(Rows(), 4);
+    EXPECT_EQ(Cell(4, 2), "[9]】）");
+    EXPECT_EQ(Cell(4, 4), "带括号】）<x>\r\n[5]    姓名：");
+    reminder::OnSaveRecordsClicked();
+    EXPECT_EQ(ReadAll(RecordsPath()), saved);
+}
+
+TEST_F(RecordsTest, AMissingFileShowsTheBoxAndChangesNothing)
+{
+    AddReminder("甲", "2030-02-01 10:00", "一");
+    reminder::OnLoadRecordsClicked();
+    EXPECT_EQ(MessageBoxesShown(), 1);
+    EXPECT_EQ(kit::LastShownMessageBoxForTesting().text, QString::fromUtf8("没有找到记录文件"));
+    EXPECT_EQ(kit::LastShownMessageBoxForTesting().title, QString::fromUtf8("提示"));
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(StatusText(), "添加成功");
+}
+
+TEST_F(RecordsTest, AFailedSaveSaysSoAndKeepsTheOldFile)
+{
+    AddThree();
+    const Text old = Line(1, "旧", "2030-01-01 10:00", "旧事");
+    WriteAll(RecordsPath(), old);
+    ASSERT_GT(ThreeLines().size(), 2 * old.size());
+    {
+        FileSizeLimit limit(old.size() + 10);
+        reminder::OnSaveRecordsClicked();
+    }
+    EXPECT_EQ(MessageBoxesShown(), 1);
+    EXPECT_EQ(LastMessageBoxText(), "保存记录失败");
+    EXPECT_EQ(StatusText(), "添加成功");
+    EXPECT_EQ(ReadAll(RecordsPath()), old);
+
+    // The records path is a directory.
+    ASSERT_TRUE(QFile::remove(RecordsPath()));
+    ASSERT_TRUE(QDir::current().mkdir(reminder::RecordsFile()));
+    reminder::OnSaveRecordsClicked();
+    EXPECT_EQ(MessageBoxesShown(), 2);
+    EXPECT_EQ(LastMessageBoxText(), "保存记录失败");
+    EXPECT_TRUE(QFileInfo(RecordsPath()).isDir());
+}
+
+TEST_F(RecordsTest, TheFileNameFollowsTheCurrentDirectory)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    AddReminder("甲", "2030-02-01 10:00", "一");
+    ASSERT_TRUE(QDir::setCurrent(other.path()));
+    reminder::OnSaveRecordsClicked();
+    EXPECT_FALSE(QFile::exists(QDir(ProgramDirectoryPath()).filePath(reminder::RecordsFile())));
+    EXPECT_EQ(ReadAll(QDir(other.path()).filePath(reminder::RecordsFile())),
+              Line(1, "甲", "2030-02-01 10:00", "一"));
+    reminder::OnLoadRecordsClicked();
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Cell(2, 1), "[1]");
 }
