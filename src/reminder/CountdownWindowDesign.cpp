@@ -15,6 +15,9 @@
 #include "reminder/Pictures.h"
 #include "reminder/ProgramWindows.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
+
 namespace reminder {
 
 namespace {
@@ -22,6 +25,24 @@ namespace {
 QString Name(const char* utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+// The gaps of the explanation are counted in spaces half as wide as a Chinese character (as in the designed
+// face); with other faces the text would run under the three boxes it frames, or wrap. A face with half-width
+// Latin letters, its letters drawn slightly tighter, keeps every word clear of the boxes.
+QFont GapFont()
+{
+    QFont font = kit::ControlFont();
+    const QString family = kit::ControlFontFamily();
+    if (family == QStringLiteral("宋体") || family == QStringLiteral("SimSun") || family == QStringLiteral("NSimSun"))
+        return font;
+    const QString mono = QStringLiteral("WenQuanYi Micro Hei Mono");
+    if (!QFontDatabase::families().contains(mono))
+        return font;
+    font.setFamilies({mono});
+    const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 6.4 - space);
+    return font;
 }
 
 void Place(kit::FormWindow* form, QWidget* control, const char* name, QRect place)
@@ -72,8 +93,10 @@ kit::FormWindow* BuildCountdownWindow()
     // The interval box, the unit box and the count box sit in the gaps of this caption.
     const std::string caption = "每" + std::string(18, ' ') + "提醒一次,共提醒" + std::string(7, ' ') + "次；";
     auto* explanation = new kit::LabelEx(Gbk(caption.c_str()));
-    explanation->setFont(kit::ControlFont());
+    explanation->setFont(GapFont());
     Place(form, explanation, "标签EX_倒计时说明", {9, 71, 292, 26});
+    // Under the three boxes it frames, so that they stay on top and take the clicks.
+    explanation->lower();
 
     auto* start = new kit::ButtonEx(Gbk("倒计时开始"));
     start->setFont(kit::ControlFont());
