@@ -7,6 +7,8 @@ namespace kit {
 
 namespace {
 
+constexpr int kControlFontPixels = 12;
+
 const QStringList& PreferredFamilies()
 {
     static const QStringList families{QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
@@ -36,8 +38,17 @@ QFont ControlFont()
             families << family;
     }
     font.setFamilies(families);
-    font.setPixelSize(12);
+    font.setPixelSize(kControlFontPixels);
     return font;
+}
+
+QString WithDesignSpaces(const QString& text)
+{
+    // Designs line up controls in gaps made of spaces, measured in 宋体, whose space is half an em wide;
+    // an en space has that width in any face.
+    QString shown = text;
+    shown.replace(QLatin1Char(' '), QChar(0x2002));
+    return shown;
 }
 
 } // namespace kit

@@ -53,7 +53,7 @@ void LabelEx::SetOpacity(int opacity)
 
 int LabelEx::LineCount() const
 {
-    QTextLayout layout(m_caption, font());
+    QTextLayout layout(WithDesignSpaces(m_caption), font());
     layout.setTextOption(CaptionOption());
     layout.beginLayout();
     int lines = 0;
@@ -72,7 +72,7 @@ void LabelEx::paintEvent(QPaintEvent*)
     colour.setAlpha(m_opacity);
     painter.setPen(colour);
     painter.setFont(font());
-    painter.drawText(QRectF(rect()), m_caption, CaptionOption());
+    painter.drawText(QRectF(rect()), WithDesignSpaces(m_caption), CaptionOption());
 }
 
 } // namespace kit

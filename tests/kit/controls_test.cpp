@@ -14,6 +14,8 @@
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QTextLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -246,6 +248,13 @@ TEST(ButtonAndFontTest, ControlsCarryTheDesignFontWithACjkFallback)
     // The face that draws is an installed one able to show Chinese.
     EXPECT_TRUE(QFontDatabase::families().contains(kit::ControlFontFamily()));
     EXPECT_EQ(QFontInfo(kit::ControlFont()).family(), kit::ControlFontFamily());
+    // Gaps made of spaces keep their design width: 18 spaces are 108 pixels.
+    QTextLayout gap(kit::WithDesignSpaces(QStringLiteral("a") + QString(18, QLatin1Char(' ')) + QStringLiteral("a")),
+                    kit::ControlFont());
+    gap.beginLayout();
+    QTextLine line = gap.createLine();
+    gap.endLayout();
+    EXPECT_NEAR(line.cursorToX(19) - line.cursorToX(1), 108, 1);
 
     kit::EditboxEx edit(Gbk("需要提醒的事件"));
     EXPECT_EQ(edit.Text(), Gbk("需要提醒的事件"));
