@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 namespace testsupport {
 
@@ -51,7 +52,18 @@ LocalHttpServer::LocalHttpServer()
     server_.Patch(".*", handler);
     // bind_to_any_port also listens, so connections made before the thread runs wait in the backlog.
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    if (port_ < 0) {
+        throw std::runtime_error("LocalHttpServer: cannot listen on 127.0.0.1");
+    }
+    thread_ = std::thread([this] {
+        server_.listen_after_bind();
+        listenEnded_ = true;
+    });
+    // stop() is ignored until the accept loop runs, so the destructor could wait for ever on a server
+    // stopped too early; the loop starts within moments of the thread.
+    while (!server_.is_running() && !listenEnded_) {
+        std::this_thread::yield();
+    }
 }
 
 LocalHttpServer::~LocalHttpServer()

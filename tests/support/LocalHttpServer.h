@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -62,6 +63,7 @@ class LocalHttpServer
 
     httplib::Server server_;
     std::thread thread_;
+    std::atomic<bool> listenEnded_{false};
     int port_ = -1;
     mutable std::mutex mutex_;
     std::map<std::string, Handler> handlers_;
