@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -45,7 +46,7 @@ protected:
         programDirectory_ = platform::GbkFromUtf8(tempDir_.path().toStdString());
         runtime::SetProgramDirectoryForTesting(programDirectory_);
         SetNow(2030, 1, 1, 9, 0, 0);
-        runtime::SetClockForTesting([this] { return now_; });
+        runtime::SetClockForTesting([this] { return now_.load(); });
         kit::SetStandingMessageBoxAnswerForTesting(kit::MessageBoxAnswer::PressOk);
         messageBoxesBefore_ = kit::ShownMessageBoxCountForTesting();
         if (startProgram_)
@@ -109,7 +110,7 @@ protected:
     {
         now_ = runtime::DateTimeFromParts({year, month, day, hour, minute, second}).value();
     }
-    runtime::DateTime Now() const { return now_; }
+    runtime::DateTime Now() const { return now_.load(); }
     void SetNowTo(runtime::DateTime value) { now_ = value; }
 
     static runtime::Text Gbk(const std::string& utf8) { return platform::GbkFromUtf8(utf8); }
@@ -143,7 +144,7 @@ private:
     QTemporaryDir tempDir_;
     QString previousDirectory_;
     runtime::Text programDirectory_;
-    runtime::DateTime now_ = 0;
+    std::atomic<runtime::DateTime> now_{0}; // read by the scan worker's clock
     int messageBoxesBefore_ = 0;
     bool started_ = false;
 };
