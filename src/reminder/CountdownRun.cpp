@@ -1,0 +1,151 @@
+#include "reminder/CountdownRun.h"
+
+#include "kit/ChoiceboxEx.h"
+#include "kit/ComboboxEx.h"
+#include "kit/EditboxEx.h"
+#include "kit/FormWindow.h"
+#include "kit/LabelEx.h"
+#include "kit/ListCommands.h"
+#include "reminder/Gbk.h"
+#include "reminder/ProgramWindows.h"
+#include "runtime/Numbers.h"
+#include "util/DesktopWindows.h"
+#include "util/SpeakViaInet.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace reminder {
+
+namespace {
+
+// The window whose run is in progress; null when none (or when its window went).
+QPointer<kit::FormWindow>& RunningWindow()
+{
+    static QPointer<kit::FormWindow> window;
+    return window;
+}
+
+bool StillOpen(const QPointer<kit::FormWindow>& window)
+{
+    return window && !window->DestroyRequested() && !MessageLoopEndRequested();
+}
+
+template <class Control> QPointer<Control> Find(kit::FormWindow* window, const char* name)
+{
+    return window->findChild<Control*>(QString::fromUtf8(name));
+}
+
+} // namespace
+
+std::int64_t UnitMilliseconds(int unit)
+{
+    switch (unit) {
+    case kUnitSeconds:
+        return 1000;
+    case kUnitMinutes:
+        return 60000;
+    case kUnitHours:
+        return 3600000;
+    default:
+        return 0;
+    }
+}
+
+std::int64_t CountdownInterval(int unit, const runtime::Text& intervalText)
+{
+    const std::int64_t perUnit = UnitMilliseconds(unit);
+    if (perUnit == 0)
+        return 0;
+    return static_cast<std::int64_t>(runtime::TextToInt(intervalText)) * perUnit;
+}
+
+bool WaitWhileWindowOpen(kit::FormWindow* form, std::int64_t ms, std::int64_t chunkMs)
+{
+    const QPointer<kit::FormWindow> window = form;
+    if (!StillOpen(window))
+        return false;
+    const std::int64_t chunk = std::clamp<std::int64_t>(chunkMs, 1, INT_MAX);
+    while (ms > 0) {
+        const int step = static_cast<int>(std::min(ms, chunk));
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        bool timeUp = false;
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            timeUp = true;
+            loop.quit();
+        });
+        // Closing the window ends the wait at once; so does the end of the message loop, which ends every
+        // running loop (then the timer has not fired).
+        QObject::connect(window.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+        timer.start(step);
+        loop.exec();
+        if (!timeUp || !StillOpen(window))
+            return false;
+        ms -= step;
+    }
+    return true;
+}
+
+bool CountdownRunning(const kit::FormWindow* window)
+{
+    return window != nullptr && RunningWindow().data() == window;
+}
+
+void RunCountdown(kit::FormWindow* form)
+{
+    const QPointer<kit::FormWindow> window = form;
+    if (!StillOpen(window) || CountdownRunning(form))
+        return;
+    RunningWindow() = window;
+    const auto done = qScopeGuard([&window] {
+        if (window && RunningWindow() == window)
+            RunningWindow() = nullptr;
+    });
+
+    const QPointer<kit::LabelEx> status = Find<kit::LabelEx>(form, "标签EX_倒计时状态");
+    const QPointer<kit::ChoiceboxEx> popup = Find<kit::ChoiceboxEx>(form, "选择框EX_倒计时弹窗提示");
+    const QPointer<kit::EditboxEx> eventBox = Find<kit::EditboxEx>(form, "编辑框EX_倒计时事件");
+    const QPointer<kit::EditboxEx> countBox = Find<kit::EditboxEx>(form, "编辑框EX_提醒次数");
+    const QPointer<kit::EditboxEx> intervalBox = Find<kit::EditboxEx>(form, "编辑框EX_倒计时时间");
+    const QPointer<kit::ComboboxEx> unitBox = Find<kit::ComboboxEx>(form, "组合框EX_时间单位");
+    auto setStatus = [&status](const runtime::Text& text) {
+        if (status)
+            status->SetCaption(text);
+    };
+
+    setStatus(Gbk("运行中"));
+    const runtime::Text eventText = eventBox ? eventBox->Text() : runtime::Text();
+    const int count = countBox ? runtime::TextToInt(countBox->Text()) : 0;
+    const int unit = unitBox ? kit::exui_qushuzhi_ComboboxEx(unitBox, unitBox->CurrentItem()) : 0;
+    const std::int64_t interval =
+        UnitMilliseconds(unit) != 0 && intervalBox ? CountdownInterval(unit, intervalBox->Text()) : 0;
+
+    const runtime::Text title = Gbk("来自Velmora的提醒");
+    const runtime::Text notice = Gbk("Velmora提醒您：") + eventText;
+    // 64-bit counter: a count of INT_MAX must not wrap.
+    for (std::int64_t i = 1; i <= count; ++i) {
+        if (!WaitWhileWindowOpen(window, interval))
+            return;
+        util::SpeakViaInet(notice);
+        if (!StillOpen(window))
+            return;
+        if (popup && popup->Checked()) {
+            util::MessageBoxAutoClose(notice, 0, title);
+            if (!StillOpen(window))
+                return;
+        }
+        setStatus(Gbk("已经提示") + runtime::IntToText(i) + Gbk("次"));
+    }
+    util::MessageBoxAutoClose(Gbk("倒计时提醒任务已结束！"), 0, title);
+    if (StillOpen(window))
+        setStatus(Gbk("运行完成"));
+}
+
+} // namespace reminder
