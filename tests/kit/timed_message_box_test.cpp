@@ -175,6 +175,23 @@ TEST_F(TimedMessageBoxTest, ShutdownReleasesAWorkerWhileTheGuiThreadIsBusy)
               kit::kMessageBoxNotShown);
 }
 
+TEST_F(TimedMessageBoxTest, QuittingTheApplicationReleasesAWaitingWorker)
+{
+    std::atomic<int> result = -1;
+    std::thread worker(
+        [&] { result = kit::ShowTimedMessageBox(0, QStringLiteral("t"), QStringLiteral("t"), 0, 0); });
+    while (kit::WaitingMessageBoxCallersForTesting() == 0)
+        std::this_thread::yield();
+    // The worker's box comes up inside the main loop and the quit ends both loops.
+    WhenBoxIsUp([](QMessageBox*) { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    worker.join();
+    EXPECT_EQ(result.load(), kit::kMessageBoxNotShown);
+    EXPECT_EQ(kit::ShowTimedMessageBox(0, QStringLiteral("t"), QStringLiteral("t"), 0, 0),
+              kit::kMessageBoxNotShown)
+        << "nothing shows after the quit";
+}
+
 TEST_F(TimedMessageBoxTest, ShutdownClosesAnOpenBox)
 {
     WhenBoxIsUp([](QMessageBox*) { kit::CloseMessageBoxesForShutdown(); });
