@@ -13,7 +13,8 @@ ButtonEx::ButtonEx(const runtime::Text& caption, QWidget* parent) : QPushButton(
     setStyleSheet(QStringLiteral(
         "QPushButton { color: #13335c; border: 1px solid #4a78b4; border-radius: 3px;"
         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfeff, stop:1 #cfe0f5); }"
-        "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #e0ecfa); }"
+        "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 "
+        "#e0ecfa); }"
         "QPushButton:pressed { background: #b6cde9; }"));
 }
 

@@ -11,7 +11,7 @@ class ButtonEx : public QPushButton
 {
     Q_OBJECT
 
-public:
+  public:
     explicit ButtonEx(const runtime::Text& caption = {}, QWidget* parent = nullptr);
 
     void SetCaption(const runtime::Text& caption);

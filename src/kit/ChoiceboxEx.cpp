@@ -5,10 +5,12 @@
 
 namespace kit {
 
-ChoiceboxEx::ChoiceboxEx(const runtime::Text& caption, QWidget* parent) : QCheckBox(ToQString(caption), parent)
+ChoiceboxEx::ChoiceboxEx(const runtime::Text& caption, QWidget* parent)
+    : QCheckBox(ToQString(caption), parent)
 {
     setFont(ControlFont());
     setFocusPolicy(Qt::NoFocus);
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) { m_checked = checked; });
     // clicked comes after the state has changed, and only from the user.
     connect(this, &QAbstractButton::clicked, this, [this] { emit checkToggled(); });
 }

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 
+#include <atomic>
+
 namespace kit {
 
 // Skinned check box. checkToggled() is raised after a user click has changed the state; setting the
@@ -12,17 +14,21 @@ class ChoiceboxEx : public QCheckBox
 {
     Q_OBJECT
 
-public:
+  public:
     explicit ChoiceboxEx(const runtime::Text& caption = {}, QWidget* parent = nullptr);
 
-    bool Checked() const { return isChecked(); }
+    // Readable from any thread (the scan worker reads the pop-up box).
+    bool Checked() const { return m_checked.load(); }
     void SetChecked(bool checked);
 
     void SetCaption(const runtime::Text& caption);
     runtime::Text Caption() const;
 
-signals:
+  signals:
     void checkToggled();
+
+  private:
+    std::atomic<bool> m_checked{false};
 };
 
 } // namespace kit

@@ -13,7 +13,7 @@ class ComboboxEx : public QComboBox
 {
     Q_OBJECT
 
-public:
+  public:
     explicit ComboboxEx(QWidget* parent = nullptr);
 
     // Inserts before item position (1..count); any other position appends. Returns the item's number.
@@ -29,7 +29,7 @@ public:
     // A hint shown while no item is chosen.
     void SetTag(const runtime::Text& tag);
 
-signals:
+  signals:
     void selectionChanged();
 };
 

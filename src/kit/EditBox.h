@@ -15,7 +15,7 @@ class EditBox : public QFrame
 {
     Q_OBJECT
 
-public:
+  public:
     explicit EditBox(bool multiLine = false, QWidget* parent = nullptr);
 
     bool MultiLine() const { return m_multiLine; }
@@ -26,7 +26,7 @@ public:
     // The inner editor (a QLineEdit or a QPlainTextEdit) that takes the keys. For tests.
     QWidget* Editor() const;
 
-private:
+  private:
     bool m_multiLine;
     QLineEdit* m_line = nullptr;
     QPlainTextEdit* m_lines = nullptr;

@@ -11,7 +11,7 @@ class EditboxEx : public QLineEdit
 {
     Q_OBJECT
 
-public:
+  public:
     explicit EditboxEx(const runtime::Text& text = {}, QWidget* parent = nullptr);
 
     void SetText(const runtime::Text& text);

@@ -14,7 +14,7 @@ class FileDialog : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     explicit FileDialog(QObject* parent = nullptr);
 
     void SetTitle(const runtime::Text& title) { m_title = title; }
@@ -44,7 +44,7 @@ public:
     // For tests: the next Open shows nothing and answers this (queued in order).
     static void SetNextResultForTesting(bool ok, const runtime::Text& fileName = {});
 
-private:
+  private:
     runtime::Text m_title;
     runtime::Text m_filter;
     runtime::Text m_directory;

@@ -11,8 +11,8 @@ constexpr int kControlFontPixels = 12;
 
 const QStringList& PreferredFamilies()
 {
-    static const QStringList families{QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                                      QStringLiteral("WenQuanYi Micro Hei"),
+    static const QStringList families{QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                                      QStringLiteral("NSimSun"), QStringLiteral("WenQuanYi Micro Hei"),
                                       QStringLiteral("Noto Sans CJK SC")};
     return families;
 }

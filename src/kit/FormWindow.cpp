@@ -1,5 +1,7 @@
 #include "kit/FormWindow.h"
 
+#include "kit/GuiThread.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -53,6 +55,11 @@ void FormWindow::SetVisible(bool visible)
 void FormWindow::SetAlwaysOnTop(bool onTop)
 {
     m_alwaysOnTop = onTop;
+    RunOnGuiThread(this, [this, onTop] { ApplyAlwaysOnTop(onTop); });
+}
+
+void FormWindow::ApplyAlwaysOnTop(bool onTop)
+{
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
         return;
     const bool wasVisible = isVisible();
@@ -68,7 +75,24 @@ void FormWindow::Destroy()
     if (m_destroyRequested)
         return;
     m_destroyRequested = true;
+    QMetaObject::invokeMethod(this, &FormWindow::CarryOutDestroy, Qt::QueuedConnection);
+}
+
+void FormWindow::CarryOutDestroy()
+{
+    if (m_holds > 0) {
+        hide();
+        RaiseDestroyingOnce();
+        m_deleteOnRelease = true;
+        return;
+    }
     deleteLater();
+}
+
+void FormWindow::Release()
+{
+    if (m_holds > 0 && --m_holds == 0 && m_deleteOnRelease)
+        deleteLater();
 }
 
 void FormWindow::showEvent(QShowEvent* event)
@@ -86,7 +110,8 @@ void FormWindow::showEvent(QShowEvent* event)
 void FormWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), m_background.isValid() ? m_background : palette().color(QPalette::Window));
+    painter.fillRect(event->rect(),
+                     m_background.isValid() ? m_background : palette().color(QPalette::Window));
 }
 
 void FormWindow::closeEvent(QCloseEvent* event)

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <atomic>
+
 namespace kit {
 
 // A top-level window of a design: frameless, fixed size, centred on the screen when first shown. Controls
@@ -14,7 +16,7 @@ class FormWindow : public QWidget
 {
     Q_OBJECT
 
-public:
+  public:
     // Registers the window in the window registry under className.
     FormWindow(const QString& className, int width, int height, QWidget* parent = nullptr);
     ~FormWindow() override;
@@ -32,8 +34,9 @@ public:
     bool Visible() const { return isVisible(); }
     void SetVisible(bool visible);
 
-    // Always-on-top property; reads back the last value written.
-    bool AlwaysOnTop() const { return m_alwaysOnTop; }
+    // Always-on-top property; reads back the last value written. Both may be called from any thread; the
+    // window follows on the GUI thread.
+    bool AlwaysOnTop() const { return m_alwaysOnTop.load(); }
     void SetAlwaysOnTop(bool onTop);
 
     // Returns at once; the window is destroyed from the event loop. Raises destroying() (once) and no
@@ -41,32 +44,42 @@ public:
     void Destroy();
     bool DestroyRequested() const { return m_destroyRequested; }
 
+    // A handler that keeps running across a wait with message processing (and so may see its own window
+    // destroyed) holds the window: a destruction carried out meanwhile hides the window and raises
+    // destroying() at once, and the window object goes when the last hold is released.
+    void Hold() { ++m_holds; }
+    void Release();
+
     // Raised by the design code once the controls exist.
     void RaiseCreated() { emit created(); }
 
     // Delivers a notification icon event (1 left release, 2 left double click, 3 right release/context).
     void RaiseNotificationIconEvent(int code) { emit notificationIconEvent(code); }
 
-signals:
+  signals:
     void created();
     // While the window is being destroyed, however that comes about; the controls still exist.
     void destroying();
     void notificationIconEvent(int code);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void RaiseDestroyingOnce();
+    void CarryOutDestroy();
+    void ApplyAlwaysOnTop(bool onTop);
 
     WindowHandle m_handle = 0;
     QColor m_background;
-    bool m_alwaysOnTop = false;
+    std::atomic<bool> m_alwaysOnTop{false};
     bool m_centred = false;
     bool m_destroyRequested = false;
     bool m_destroyRaised = false;
+    int m_holds = 0;
+    bool m_deleteOnRelease = false;
 };
 
 } // namespace kit

@@ -15,7 +15,7 @@ class InputBox : public QDialog
 {
     Q_OBJECT
 
-public:
+  public:
     // OK stores the typed text in *result and answers true; cancel or closing answers false and leaves
     // *result as it was. mode 1 is plain text (the only mode the program uses).
     static bool Ask(const runtime::Text& prompt, const runtime::Text& title, const runtime::Text& initial,
@@ -38,7 +38,7 @@ public:
     QPushButton* OkButton() const { return m_ok; }
     QPushButton* CancelButton() const { return m_cancel; }
 
-private:
+  private:
     QLineEdit* m_edit;
     QPushButton* m_ok;
     QPushButton* m_cancel;

@@ -22,7 +22,8 @@ QTextOption CaptionOption()
 
 } // namespace
 
-LabelEx::LabelEx(const runtime::Text& caption, QWidget* parent) : QWidget(parent), m_caption(ToQString(caption))
+LabelEx::LabelEx(const runtime::Text& caption, QWidget* parent)
+    : QWidget(parent), m_caption(ToQString(caption))
 {
     setFont(ControlFont());
     setAttribute(Qt::WA_TransparentForMouseEvents);

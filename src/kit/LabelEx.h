@@ -14,7 +14,7 @@ class LabelEx : public QWidget
 {
     Q_OBJECT
 
-public:
+  public:
     explicit LabelEx(const runtime::Text& caption = {}, QWidget* parent = nullptr);
 
     void SetCaption(const runtime::Text& caption);
@@ -31,10 +31,10 @@ public:
     // Lines the caption takes at the label's width. For tests.
     int LineCount() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString m_caption;
     QColor m_colour = Qt::black;
     int m_opacity = 255;

@@ -13,8 +13,7 @@ namespace kit {
 namespace {
 
 // Runs a read on the GUI thread and hands its result back; value when list is null.
-template <typename Result, typename Read>
-Result ReadList(SuperlistboxEx* list, Result value, Read read)
+template <typename Result, typename Read> Result ReadList(SuperlistboxEx* list, Result value, Read read)
 {
     if (!list)
         return value;
@@ -47,7 +46,8 @@ bool exui_zhiwenben_SuperlistboxEx(SuperlistboxEx* list, int row, int column, co
         return list->SetCellText(row, column, ToQString(text));
     // A worker's write lands on the GUI thread later; rows may have moved by then, as they may on the
     // GUI thread itself between a row count and a write.
-    RunOnGuiThread(list, [list, row, column, qtext = ToQString(text)] { list->SetCellText(row, column, qtext); });
+    RunOnGuiThread(list,
+                   [list, row, column, qtext = ToQString(text)] { list->SetCellText(row, column, qtext); });
     return row >= 1 && row <= list->RowCount();
 }
 
@@ -74,7 +74,8 @@ void exui_shanchuquanbu_SuperlistboxEx(SuperlistboxEx* list)
     });
 }
 
-bool exui_zhixuanzhong_SuperlistboxEx(SuperlistboxEx* list, int row, bool selected, bool single, bool noRedraw)
+bool exui_zhixuanzhong_SuperlistboxEx(SuperlistboxEx* list, int row, bool selected, bool single,
+                                      bool noRedraw)
 {
     (void)noRedraw;
     return ReadList(list, false, [&] { return list->SelectRow(row, selected, single); });

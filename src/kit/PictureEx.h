@@ -13,7 +13,7 @@ class PictureEx : public QWidget
 {
     Q_OBJECT
 
-public:
+  public:
     explicit PictureEx(QWidget* parent = nullptr);
 
     // Bytes of a picture file; empty or undecodable bytes show nothing.
@@ -21,15 +21,15 @@ public:
     const runtime::ByteBuffer& Picture() const { return m_bytes; }
     bool HasPicture() const { return !m_image.isNull(); }
 
-signals:
+  signals:
     void leftReleased();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     runtime::ByteBuffer m_bytes;
     QImage m_image;
 };

@@ -2,8 +2,8 @@
 
 #include "runtime/Types.h"
 
-#include <QObject>
 #include <QMenu>
+#include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
@@ -22,7 +22,7 @@ class PopupMenu : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     // The menu lives as long as owner (the window it belongs to).
     PopupMenu(const runtime::Text& title, QWidget* owner);
     ~PopupMenu() override;
@@ -52,7 +52,7 @@ public:
 
     QMenu* Menu() const { return m_menu; }
 
-private:
+  private:
     struct Item
     {
         QString text;

@@ -10,7 +10,7 @@ class SliderbarEx : public QSlider
 {
     Q_OBJECT
 
-public:
+  public:
     explicit SliderbarEx(QWidget* parent = nullptr);
 
     void SetRange(int minimum, int maximum);
@@ -21,10 +21,10 @@ public:
     void SetPosition(int position);
     int Position() const { return value(); }
 
-signals:
+  signals:
     void positionChanged();
 
-private:
+  private:
     bool m_quiet = false;
 };
 

@@ -32,7 +32,7 @@ int AlignmentCode(Qt::Alignment flags)
 // Cells keep their text exactly (CR LF included); a row is one line high, so line breaks show as spaces.
 class OneLineDelegate : public QStyledItemDelegate
 {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant& value, const QLocale& locale) const override
     {
@@ -59,8 +59,9 @@ SuperlistboxEx::SuperlistboxEx(QWidget* parent) : QTableWidget(parent)
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     horizontalHeader()->setFixedHeight(kHeaderHeight);
     horizontalHeader()->setHighlightSections(false);
-    setStyleSheet(QStringLiteral("QTableWidget { background: rgba(255, 255, 255, 215); gridline-color: #c8d6ea; }"
-                                 "QTableWidget::item:selected { background: #3d7bd0; color: white; }"));
+    setStyleSheet(
+        QStringLiteral("QTableWidget { background: rgba(255, 255, 255, 215); gridline-color: #c8d6ea; }"
+                       "QTableWidget::item:selected { background: #3d7bd0; color: white; }"));
 }
 
 int SuperlistboxEx::InsertColumn(int position, int width, const QString& title, int headerAlignment,
@@ -142,8 +143,8 @@ bool SuperlistboxEx::SelectRow(int row, bool selected, bool single)
     if (single)
         clearSelection();
     const QModelIndex index = model()->index(row - 1, 0);
-    const auto flags = (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                       QItemSelectionModel::Rows;
+    const auto flags =
+        (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows;
     selectionModel()->setCurrentIndex(index, flags);
     return true;
 }

@@ -17,7 +17,7 @@ class SuperlistboxEx : public QTableWidget
 {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kRowHeight = 20;
     static constexpr int kHeaderHeight = 25;
 
@@ -49,13 +49,13 @@ public:
     // Where a row is drawn, in viewport coordinates (for tests).
     QRect RowRect(int row) const;
 
-signals:
+  signals:
     void rowRightClicked(int row);
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     bool ValidRow(int row) const { return row >= 1 && row <= rowCount(); }
     bool ValidColumn(int column) const { return column >= 1 && column <= columnCount(); }
     void SyncRowCount() { m_rowCount.store(rowCount()); }

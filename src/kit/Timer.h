@@ -10,7 +10,7 @@ class Timer : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     explicit Timer(QObject* parent = nullptr);
 
     // Sets the interval and starts the timer; 0 or less stops it.
@@ -18,10 +18,10 @@ public:
     int Interval() const { return m_interval; }
     bool Running() const { return m_timer.isActive(); }
 
-signals:
+  signals:
     void tick();
 
-private:
+  private:
     QTimer m_timer;
     int m_interval = 0;
 };

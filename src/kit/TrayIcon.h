@@ -17,7 +17,7 @@ class TrayIcon : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kLeftReleased = 1;
     static constexpr int kLeftDoubleClicked = 2;
     static constexpr int kRightReleased = 3;
@@ -35,7 +35,7 @@ public:
     // Delivers a mouse action as the system tray would. For tests.
     void SimulateActivation(QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); }
 
-private:
+  private:
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
     FormWindow* m_window;

@@ -107,7 +107,8 @@ QRect WindowEx::TitleButtonRect(TitleButton button) const
 int WindowEx::ButtonAt(const QPoint& position) const
 {
     for (int candidate : kButtonOrder) {
-        if ((m_buttons & candidate) && TitleButtonRect(static_cast<TitleButton>(candidate)).contains(position))
+        if ((m_buttons & candidate) &&
+            TitleButtonRect(static_cast<TitleButton>(candidate)).contains(position))
             return candidate;
     }
     return 0;
@@ -171,7 +172,8 @@ void WindowEx::DrawTitleButton(QPainter& painter, int button) const
         painter.drawRect(glyph);
         break;
     case kMinimiseButton:
-        painter.drawLine(QPointF(glyph.left(), glyph.center().y()), QPointF(glyph.right(), glyph.center().y()));
+        painter.drawLine(QPointF(glyph.left(), glyph.center().y()),
+                         QPointF(glyph.right(), glyph.center().y()));
         break;
     default:
         break;

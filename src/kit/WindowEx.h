@@ -18,7 +18,7 @@ class WindowEx : public QWidget
 {
     Q_OBJECT
 
-public:
+  public:
     enum TitleButton : int {
         kMinimiseButton = 1,
         kMaximiseButton = 2,
@@ -54,14 +54,14 @@ public:
     // Frees the skin windows of a form (the kit's release of a window).
     static void ReleaseAllOf(QWidget* form);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     int ButtonAt(const QPoint& position) const;
     void RunButton(int button);
     void DrawBuiltInSkin(QPainter& painter) const;

@@ -15,11 +15,11 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QTextLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include "KitTestWait.h"
@@ -31,8 +31,7 @@ runtime::Text Gbk(const char* utf8)
     return platform::GbkFromUtf8(utf8);
 }
 
-template <typename Widget>
-void ShowAndWait(Widget& widget)
+template <typename Widget> void ShowAndWait(Widget& widget)
 {
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
@@ -249,8 +248,9 @@ TEST(ButtonAndFontTest, ControlsCarryTheDesignFontWithACjkFallback)
     EXPECT_TRUE(QFontDatabase::families().contains(kit::ControlFontFamily()));
     EXPECT_EQ(QFontInfo(kit::ControlFont()).family(), kit::ControlFontFamily());
     // Gaps made of spaces keep their design width: 18 spaces are 108 pixels.
-    QTextLayout gap(kit::WithDesignSpaces(QStringLiteral("a") + QString(18, QLatin1Char(' ')) + QStringLiteral("a")),
-                    kit::ControlFont());
+    QTextLayout gap(
+        kit::WithDesignSpaces(QStringLiteral("a") + QString(18, QLatin1Char(' ')) + QStringLiteral("a")),
+        kit::ControlFont());
     gap.beginLayout();
     QTextLine line = gap.createLine();
     gap.endLayout();

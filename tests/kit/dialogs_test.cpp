@@ -23,8 +23,7 @@ runtime::Text Gbk(const char* utf8)
 }
 
 // Runs action on the modal dialog of type T once it is up (the event loop of exec() runs it).
-template <typename T>
-void WhenModalIsUp(std::function<void(T*)> action)
+template <typename T> void WhenModalIsUp(std::function<void(T*)> action)
 {
     QTimer::singleShot(0, [action] {
         T* dialog = nullptr;
@@ -90,7 +89,8 @@ TEST(InputBoxTest, TheRealDialogShowsItsTextsAndAnswersByButton)
             act(box);
         });
         runtime::Text result = "kept";
-        EXPECT_EQ(kit::InputBox::Ask(Gbk("请输入修改后的信息"), Gbk("修改时间"), Gbk("旧文本"), &result), c.answer)
+        EXPECT_EQ(kit::InputBox::Ask(Gbk("请输入修改后的信息"), Gbk("修改时间"), Gbk("旧文本"), &result),
+                  c.answer)
             << c.name;
         EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(title, QStringLiteral("修改时间"));

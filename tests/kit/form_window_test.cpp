@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "KitTestWait.h"
 
 namespace {
@@ -35,7 +37,7 @@ runtime::ByteBuffer PngBytes(const QImage& image)
 // Counts close events, which destroying a window must not send.
 class CloseCounter : public QObject
 {
-public:
+  public:
     int closes = 0;
     bool eventFilter(QObject*, QEvent* event) override
     {
@@ -48,7 +50,7 @@ public:
 // A small form like the designs: a skin window with minimise and close, and one button.
 class FormTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         form = new FormWindow(QStringLiteral("TestForm"), 300, 200);
@@ -130,7 +132,11 @@ TEST_F(FormTest, EveryWayOfEndingRaisesDestroyingExactlyOnce)
         const char* name;
         std::function<void(FormWindow*)> end;
     } ways[] = {
-        {"Destroy twice", [](FormWindow* w) { w->Destroy(); w->Destroy(); }},
+        {"Destroy twice",
+         [](FormWindow* w) {
+             w->Destroy();
+             w->Destroy();
+         }},
         {"close", [](FormWindow* w) { w->close(); }},
         {"delete", [](FormWindow* w) { delete w; }},
     };
@@ -145,6 +151,24 @@ TEST_F(FormTest, EveryWayOfEndingRaisesDestroyingExactlyOnce)
         EXPECT_TRUE(kittest::WaitUntil([&] { return alive.isNull(); })) << way.name;
         EXPECT_EQ(raised, 1) << way.name;
     }
+}
+
+TEST_F(FormTest, AHeldWindowIsHiddenAndReportedDestroyedButLivesUntilReleased)
+{
+    ShowForm();
+    form->Hold();
+    // A long handler's wait: the close button is pressed and the event loop turns inside it.
+    QTest::mouseClick(skin, Qt::LeftButton, {}, skin->TitleButtonRect(WindowEx::kCloseButton).center());
+    EXPECT_TRUE(kittest::WaitUntil([&] { return destroyingSpy->size() == 1; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(form.isNull());
+    EXPECT_FALSE(form->Visible());
+    EXPECT_NE(form->findChild<kit::ButtonEx*>(QStringLiteral("button")), nullptr);
+
+    form->Release();
+    EXPECT_TRUE(kittest::WaitUntil([&] { return form.isNull(); }));
+    EXPECT_EQ(destroyingSpy->size(), 1);
+    EXPECT_EQ(closes.closes, 0);
 }
 
 TEST_F(FormTest, MinimiseButtonMinimisesAndPressingOffTheButtonDoesNothing)
@@ -178,6 +202,12 @@ TEST_F(FormTest, AlwaysOnTopReadsBackTheLastValueAndKeepsTheWindowShown)
     form->SetVisible(false);
     form->SetAlwaysOnTop(false);
     EXPECT_FALSE(form->Visible());
+
+    // A worker thread may write it; the window follows on the GUI thread.
+    std::thread worker([this] { form->SetAlwaysOnTop(true); });
+    worker.join();
+    EXPECT_TRUE(form->AlwaysOnTop());
+    EXPECT_TRUE(kittest::WaitUntil([&] { return form->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }));
 }
 
 TEST_F(FormTest, KeyColouredSkinPixelsBecomeTransparentOnlyWithAColourKey)

@@ -24,7 +24,7 @@ runtime::Text Gbk(const char* utf8)
 // The list menu of the main window: a submenu, plain items and an item without a handler.
 class PopupTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         window = new kit::FormWindow(QStringLiteral("TestForm"), 200, 100);
@@ -118,9 +118,9 @@ TEST(TrayIconTest, MouseActionsArriveAsTheWindowsEventCodes)
     EXPECT_TRUE(tray->HasIcon());
 
     QSignalSpy spy(&window, &kit::FormWindow::notificationIconEvent);
-    const QSystemTrayIcon::ActivationReason reasons[] = {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick,
-                                                         QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick,
-                                                         QSystemTrayIcon::Unknown};
+    const QSystemTrayIcon::ActivationReason reasons[] = {
+        QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Context,
+        QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown};
     for (auto reason : reasons)
         tray->SimulateActivation(reason);
     ASSERT_EQ(spy.size(), 3);
@@ -134,7 +134,8 @@ TEST(TrayIconTest, TheIconGoesWithItsWindowAfterTheDestroyEvent)
     auto* window = new kit::FormWindow(QStringLiteral("TestForm"), 200, 100);
     QPointer<kit::TrayIcon> tray = new kit::TrayIcon(window, {}, "tip");
     bool trayAliveWhileDestroying = false;
-    QObject::connect(window, &kit::FormWindow::destroying, [&] { trayAliveWhileDestroying = !tray.isNull(); });
+    QObject::connect(window, &kit::FormWindow::destroying,
+                     [&] { trayAliveWhileDestroying = !tray.isNull(); });
     window->Destroy();
     EXPECT_TRUE(kittest::WaitUntil([&] { return tray.isNull(); }));
     EXPECT_TRUE(trayAliveWhileDestroying);

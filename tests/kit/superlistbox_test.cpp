@@ -24,7 +24,7 @@ runtime::Text Gbk(const char* utf8)
 // The reminder list as the main window sets it up: five columns, the first centred.
 class ListTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         list.resize(717, 288);
