@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <memory>
@@ -178,8 +179,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
 }
 
 // Idle time-outs per phase: libcurl calls this often while data flows and about once a second otherwise.
+std::atomic<bool> transfersAborted{false};
+
 int OnProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow)
 {
+    if (transfersAborted)
+        return 1;
     auto* hop = static_cast<Hop*>(user);
     const auto now = Clock::now();
     if (downNow != hop->lastDown || upNow != hop->lastUp) {
@@ -284,8 +289,15 @@ void RunHop(CURL* easy, const HttpTransferRequest& request, const HopRequest& ho
 
 } // namespace
 
+void SetHttpTransfersAborted(bool aborted)
+{
+    transfersAborted = aborted;
+}
+
 HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request)
 {
+    if (transfersAborted)
+        return {};
     InitCurlOnce();
     Easy easy(curl_easy_init());
     if (!easy) {

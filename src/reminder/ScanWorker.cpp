@@ -2,6 +2,7 @@
 
 #include "kit/ChoiceboxEx.h"
 #include "kit/ListCommands.h"
+#include "platform/HttpTransfer.h"
 #include "reminder/AppState.h"
 #include "reminder/Gbk.h"
 #include "reminder/Greeting.h"
@@ -129,6 +130,7 @@ void StopScanWorker()
         return;
     worker->stopping = true;
     platform::ReleaseAllSuspendedThreads();
+    platform::SetHttpTransfersAborted(true); // a download in progress must not hold the exit
     if (ReminderTable* table = Reminders())
         table->WakeWaiters();
     // The worker may be waiting for a box that the window thread shows: keep handling events meanwhile.
@@ -149,6 +151,7 @@ void StopScanWorker()
     worker.reset();
     workerThread = 0;
     platform::ResetSuspensionReleaseForTesting();
+    platform::SetHttpTransfersAborted(false);
 }
 
 void ScanThreadEntry()
