@@ -1,0 +1,107 @@
+#include "util/SpeakViaInet.h"
+
+#include "runtime/Encoding.h"
+#include "runtime/Files.h"
+#include "runtime/Mp3Player.h"
+#include "runtime/TextOps.h"
+#include "util/Digests.h"
+#include "util/Encoding.h"
+#include "util/HttpRequestViaInet.h"
+#include "util/PathChecks.h"
+#include "util/SpeechSettings.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace util {
+
+namespace {
+
+// "音频数据.mp3" in CP936: the save copy of audio handed in as bytes.
+const Text kGivenAudioCopyName = "\xD2\xF4\xC6\xB5\xCA\xFD\xBE\xDD.mp3";
+
+Text CacheFileOf(const ByteBuffer& key) { return TempDirectory() + Md5Hex(key) + ".mp3"; }
+
+// A cache file stands for its audio only when it holds some bytes.
+bool CachePresent(const Text& path)
+{
+    if (!FileExists(path))
+        return false;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(runtime::Utf8FromCp936(path), error);
+    return !error && size > 0;
+}
+
+// The endpoint's URL for the text, or "" when its host is not set.
+Text SpeechUrl(const Text& text, bool source)
+{
+    const Text encoded = UrlEncode(text, false, true);
+    if (source) {
+        const Text host = TtsSpeechHostSetting();
+        return host.empty() ? Text() : "http://" + host + "/text2audio?lan=zh&ie=UTF-8&text=" + encoded;
+    }
+    const Text host = TranslatorSpeakHostSetting();
+    if (host.empty())
+        return {};
+    return "http://" + host + "/V2/Http.svc/Speak?language=zh-CN&appid=" + TranslatorAppIdSetting() +
+           "&text=" + encoded + "&format=audio/mp3&options=MaxQuality";
+}
+
+// The spoken text names the save copy; it must stay a single entry inside the save directory.
+bool IsPlainFileName(const Text& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == Text::npos &&
+           name.find('\0') == Text::npos;
+}
+
+} // namespace
+
+void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>& audio, const Text& mp3File,
+                  Text* saveDirectory)
+{
+    // A save directory that names no existing directory gets no copy.
+    bool saving = false;
+    if (saveDirectory && IsDirectory(*saveDirectory)) {
+        if (saveDirectory->empty() || saveDirectory->back() != '/')
+            saveDirectory->push_back('/');
+        saving = true;
+    }
+
+    Text path;
+    bool cached = false;
+    if (!runtime::TrimSpaces(text).empty()) {
+        path = CacheFileOf(ByteBuffer(text.begin(), text.end()));
+        ByteBuffer received;
+        if (!CachePresent(path)) {
+            const Text url = SpeechUrl(text, source);
+            if (!url.empty())
+                received = HttpRequestViaInet(url);
+            if (!received.empty())
+                runtime::WriteFile(path, received);
+        }
+        cached = true;
+        if (saving && IsPlainFileName(text)) {
+            const Text target = *saveDirectory + text + ".mp3";
+            if (received.empty()) {
+                if (CachePresent(path))
+                    CopyFileTo(path, target, false);
+            }
+            else
+                runtime::WriteFile(target, received);
+        }
+    } else if (audio) {
+        path = CacheFileOf(*audio);
+        if (!CachePresent(path) && !audio->empty())
+            runtime::WriteFile(path, *audio);
+        cached = true;
+        if (saving)
+            runtime::WriteFile(*saveDirectory + kGivenAudioCopyName, *audio);
+    } else if (FileExists(mp3File)) {
+        path = mp3File;
+    }
+
+    if (cached ? CachePresent(path) : !path.empty())
+        runtime::Mp3Player::Instance().Play(path, 1);
+}
+
+} // namespace util

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "runtime/Types.h"
+
+#include <optional>
+
+namespace util {
+
+using runtime::ByteBuffer;
+using runtime::Text;
+
+// Speaks with a cache keyed by the text: the MP3 audio of a text is fetched once, from the second endpoint
+// when `source` is true or the third when false, and kept in the temporary directory under the MD5 of the
+// text's CP936 bytes plus ".mp3"; later calls with the same bytes play that file without a request.
+// A blank text (only ASCII and full-width spaces) hands over to `audio` (played through the cache under the
+// MD5 of its bytes), else to an existing `mp3File` played where it is. With `saveDirectory` (an existing
+// directory; a "/" is appended to the caller's variable when missing) a copy of the audio is left there as
+// the text plus ".mp3", or "音频数据.mp3" for given bytes. Empty bodies are never cached, a zero-byte cache
+// file counts as absent, and a text that is no plain file name gets no copy. Failures are silent.
+void SpeakViaInet(const Text& text = {}, bool source = false, const std::optional<ByteBuffer>& audio = std::nullopt,
+                  const Text& mp3File = {}, Text* saveDirectory = nullptr);
+
+} // namespace util

@@ -1,0 +1,32 @@
+#include "util/SpeakViaWinHttp.h"
+
+#include "runtime/Files.h"
+#include "runtime/Mp3Player.h"
+#include "util/Digests.h"
+#include "util/Encoding.h"
+#include "util/HttpRequestViaWinHttp.h"
+#include "util/SpeechSettings.h"
+
+namespace util {
+
+bool SpeakViaWinHttp(const Text& text, const std::optional<Text>& file)
+{
+    const Text host = TranslationSpeechHostSetting();
+    if (host.empty())
+        return false;
+    const Text url = "http://" + host + "/gettts?lan=zh&text=" + UrlEncode(text, false, true) +
+                     "&spd=5&source=web.mp3";
+    const runtime::ByteBuffer body = HttpRequestViaWinHttp(url);
+    // A failed request brings back no bytes: an empty file would only stand for audio that never came.
+    if (body.empty())
+        return false;
+    if (file)
+        return runtime::WriteFile(*file, body);
+
+    const Text path = TempDirectory() + Md5Hex(body) + ".mp3";
+    const bool written = runtime::WriteFile(path, body);
+    runtime::Mp3Player::Instance().Play(path, 1);
+    return written;
+}
+
+} // namespace util
