@@ -81,8 +81,9 @@ bool WaitWhileWindowOpen(kit::FormWindow* form, std::int64_t ms, std::int64_t ch
             timeUp = true;
             loop.quit();
         });
-        // Closing the window ends the wait at once; so does the end of the message loop, which ends every
-        // running loop (then the timer has not fired).
+        // Closing the window ends the wait at once (a held window raises destroying() long before it goes);
+        // so does the end of the message loop, which ends every running loop (then the timer has not fired).
+        QObject::connect(window.data(), &kit::FormWindow::destroying, &loop, &QEventLoop::quit);
         QObject::connect(window.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
         timer.start(step);
         loop.exec();
