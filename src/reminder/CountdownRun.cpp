@@ -105,9 +105,15 @@ void RunCountdown(kit::FormWindow* form)
     if (!StillOpen(window) || CountdownRunning(form))
         return;
     RunningWindow() = window;
+    // Held, the window and the start button whose click runs this outlive a close during the run; the
+    // close hides the window and raises its destroy event at once, and the window goes after the run.
+    form->Hold();
     const auto done = qScopeGuard([&window] {
-        if (window && RunningWindow() == window)
+        if (!window)
+            return;
+        if (RunningWindow() == window)
             RunningWindow() = nullptr;
+        window->Release();
     });
 
     const QPointer<kit::LabelEx> status = Find<kit::LabelEx>(form, "标签EX_倒计时状态");

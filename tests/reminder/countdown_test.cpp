@@ -445,8 +445,10 @@ TEST_F(CountdownTest, ClosingDuringARunEndsItWithoutTouchingTheWindow)
         observer.Look();
         EXPECT_TRUE(observer.boxes.empty());
         EXPECT_EQ(server_.RequestCount(), 0u);
-        ASSERT_TRUE(ProcessUntil([] { return reminder::CountdownWindow() == nullptr; }));
+        // The window went from the screen during the run; its object goes once the run let go of it.
         EXPECT_TRUE(reminder::MainWindow()->Visible());
+        EXPECT_TRUE(!reminder::CountdownWindow() || !reminder::CountdownWindow()->isVisible());
+        ASSERT_TRUE(ProcessUntil([] { return reminder::CountdownWindow() == nullptr; }));
     }
 }
 
