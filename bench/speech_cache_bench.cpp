@@ -22,7 +22,7 @@ namespace {
 // The speech service: answers every Speak request with a small fixed body.
 class LocalSpeechService
 {
-public:
+  public:
     LocalSpeechService()
     {
         server_.Get(".*", [](const httplib::Request&, httplib::Response& response) {
@@ -41,7 +41,7 @@ public:
     }
     int Port() const { return port_; }
 
-private:
+  private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = -1;
@@ -76,7 +76,7 @@ void BM_SpeakCacheHit(benchmark::State& state)
 {
     Env();
     const std::string text = "\xC4\xE3\xBA\xC3"; // "你好"
-    util::SpeakViaInet(text);                     // fills the cache
+    util::SpeakViaInet(text);                    // fills the cache
     for (auto _ : state)
         util::SpeakViaInet(text);
 }
@@ -94,7 +94,7 @@ BENCHMARK(BM_SpeakCacheMiss);
 // Keeps the console output and remembers each benchmark's time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter
 {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)

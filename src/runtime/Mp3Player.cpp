@@ -22,7 +22,10 @@ struct OutputDeleter
 
 constexpr size_t kFramesPerSlice = 1024;
 
-const char* NullIfEmpty(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+const char* NullIfEmpty(const std::string& text)
+{
+    return text.empty() ? nullptr : text.c_str();
+}
 
 } // namespace
 
@@ -129,7 +132,8 @@ void Mp3Player::Run()
     }
 }
 
-Mp3PlaybackRecord Mp3Player::PlayRequest(const Request& request, const Output& output, std::uint64_t generation)
+Mp3PlaybackRecord Mp3Player::PlayRequest(const Request& request, const Output& output,
+                                         std::uint64_t generation)
 {
     using Outcome = Mp3PlaybackRecord::Outcome;
     Mp3PlaybackRecord record;

@@ -17,8 +17,7 @@ namespace runtime {
 // How one playback ended, as the player's test interface reports it.
 struct Mp3PlaybackRecord
 {
-    enum class Outcome
-    {
+    enum class Outcome {
         Finished, // every repetition was decoded and handed to the output
         Stopped,  // Stop() or a newer Play() ended it early
         Failed,   // the file could not be decoded or the output could not be opened
@@ -34,7 +33,7 @@ struct Mp3PlaybackRecord
 // returns at once; a new Play or Stop ends the sound that is playing. Failures are silent.
 class Mp3Player
 {
-public:
+  public:
     static Mp3Player& Instance();
 
     Mp3Player(const Mp3Player&) = delete;
@@ -61,7 +60,7 @@ public:
     // Frames handed to the output by the playback now running (0 when idle).
     std::int64_t CurrentFramesForTesting() const;
 
-private:
+  private:
     struct Request
     {
         Text file;

@@ -10,7 +10,10 @@ namespace util {
 
 namespace {
 
-std::filesystem::path OsPath(const Text& path) { return std::filesystem::path(runtime::Utf8FromCp936(path)); }
+std::filesystem::path OsPath(const Text& path)
+{
+    return std::filesystem::path(runtime::Utf8FromCp936(path));
+}
 
 } // namespace
 
@@ -20,7 +23,10 @@ bool IsDirectory(const Text& path)
     return !path.empty() && std::filesystem::is_directory(OsPath(path), error);
 }
 
-bool FileExists(const Text& path) { return runtime::FileExists(path); }
+bool FileExists(const Text& path)
+{
+    return runtime::FileExists(path);
+}
 
 void CopyFileTo(const Text& source, const Text& target, bool failIfExists)
 {

@@ -20,7 +20,10 @@ namespace {
 // "音频数据.mp3" in CP936: the save copy of audio handed in as bytes.
 const Text kGivenAudioCopyName = "\xD2\xF4\xC6\xB5\xCA\xFD\xBE\xDD.mp3";
 
-Text CacheFileOf(const ByteBuffer& key) { return TempDirectory() + Md5Hex(key) + ".mp3"; }
+Text CacheFileOf(const ByteBuffer& key)
+{
+    return TempDirectory() + Md5Hex(key) + ".mp3";
+}
 
 // A cache file stands for its audio only when it holds some bytes.
 bool CachePresent(const Text& path)
@@ -85,8 +88,7 @@ void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>
             if (received.empty()) {
                 if (CachePresent(path))
                     CopyFileTo(path, target, false);
-            }
-            else
+            } else
                 runtime::WriteFile(target, received);
         }
     } else if (audio) {

@@ -17,7 +17,8 @@ using runtime::Text;
 // directory; a "/" is appended to the caller's variable when missing) a copy of the audio is left there as
 // the text plus ".mp3", or "音频数据.mp3" for given bytes. Empty bodies are never cached, a zero-byte cache
 // file counts as absent, and a text that is no plain file name gets no copy. Failures are silent.
-void SpeakViaInet(const Text& text = {}, bool source = false, const std::optional<ByteBuffer>& audio = std::nullopt,
-                  const Text& mp3File = {}, Text* saveDirectory = nullptr);
+void SpeakViaInet(const Text& text = {}, bool source = false,
+                  const std::optional<ByteBuffer>& audio = std::nullopt, const Text& mp3File = {},
+                  Text* saveDirectory = nullptr);
 
 } // namespace util

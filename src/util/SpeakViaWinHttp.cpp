@@ -14,8 +14,8 @@ bool SpeakViaWinHttp(const Text& text, const std::optional<Text>& file)
     const Text host = TranslationSpeechHostSetting();
     if (host.empty())
         return false;
-    const Text url = "http://" + host + "/gettts?lan=zh&text=" + UrlEncode(text, false, true) +
-                     "&spd=5&source=web.mp3";
+    const Text url =
+        "http://" + host + "/gettts?lan=zh&text=" + UrlEncode(text, false, true) + "&spd=5&source=web.mp3";
     const runtime::ByteBuffer body = HttpRequestViaWinHttp(url);
     // A failed request brings back no bytes: an empty file would only stand for audio that never came.
     if (body.empty())

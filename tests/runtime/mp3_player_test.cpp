@@ -19,7 +19,10 @@ using Outcome = Mp3PlaybackRecord::Outcome;
 constexpr std::int64_t kToneFrames = 11025;
 constexpr auto kWait = std::chrono::seconds(20);
 
-std::string TonePath() { return std::string(VELMORA_TEST_DATA_DIR) + "/tone.mp3"; }
+std::string TonePath()
+{
+    return std::string(VELMORA_TEST_DATA_DIR) + "/tone.mp3";
+}
 
 struct WavInfo
 {
@@ -64,7 +67,7 @@ WavInfo ReadWav(const std::string& path)
 
 class Mp3PlayerTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
@@ -81,7 +84,10 @@ protected:
     }
 
     static Mp3Player& player() { return Mp3Player::Instance(); }
-    std::string Path(const std::string& name) const { return dir_.filePath(QString::fromUtf8(name)).toStdString(); }
+    std::string Path(const std::string& name) const
+    {
+        return dir_.filePath(QString::fromUtf8(name)).toStdString();
+    }
 
     // Plays and waits for the end; the record of that playback.
     Mp3PlaybackRecord PlayToEnd(const std::string& file, int count = 1)
@@ -110,8 +116,8 @@ TEST_F(Mp3PlayerTest, DecodesEverySampleOfEachRepetitionIntoTheWavDriver)
         int count;
         std::int64_t frames;
     };
-    for (const Case c : {Case{1, kToneFrames}, Case{3, 3 * kToneFrames}, Case{0, kToneFrames},
-                         Case{-4, kToneFrames}}) {
+    for (const Case c :
+         {Case{1, kToneFrames}, Case{3, 3 * kToneFrames}, Case{0, kToneFrames}, Case{-4, kToneFrames}}) {
         SCOPED_TRACE(c.count);
         const std::string wav = Path("out" + std::to_string(c.count) + ".wav");
         player().SetOutputForTesting("wav", wav);

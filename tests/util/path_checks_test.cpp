@@ -15,7 +15,7 @@ const std::string kUtf8Name = "\xE6\x8F\x90\xE9\x86\x92";
 
 class PathChecksTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());

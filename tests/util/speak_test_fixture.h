@@ -35,7 +35,10 @@ inline void WriteAll(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+inline std::vector<std::uint8_t> Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
 
 // MD5 in lower-case hex, computed apart from the code under test.
 inline std::string Md5Of(const std::string& bytes)
@@ -46,13 +49,16 @@ inline std::string Md5Of(const std::string& bytes)
 }
 
 // The committed fixture: a short real MP3 (scripts/make-mp3-fixture.sh).
-inline std::string ToneMp3() { return ReadAll(std::string(VELMORA_TEST_DATA_DIR) + "/tone.mp3"); }
+inline std::string ToneMp3()
+{
+    return ReadAll(std::string(VELMORA_TEST_DATA_DIR) + "/tone.mp3");
+}
 
 constexpr auto kPlayerWait = std::chrono::seconds(20);
 
 class SpeechFixture : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(root_.isValid());
@@ -85,7 +91,8 @@ protected:
             unsetenv("TMPDIR");
     }
 
-    // Writes the settings file (UTF-8 name "配置.ini" on disk), each setting as a section and key of its name.
+    // Writes the settings file (UTF-8 name "配置.ini" on disk), each setting as a section and key of its
+    // name.
     void WriteSettings(const std::map<std::string, std::string>& settings) const
     {
         std::string text;
@@ -119,12 +126,15 @@ protected:
         return names;
     }
 
-    std::string CachePath(const std::string& keyBytes) const { return tmpDir + "/" + Md5Of(keyBytes) + ".mp3"; }
+    std::string CachePath(const std::string& keyBytes) const
+    {
+        return tmpDir + "/" + Md5Of(keyBytes) + ".mp3";
+    }
 
     testsupport::LocalHttpServer server;
     std::string root, programDir, tmpDir, saveDir;
 
-private:
+  private:
     QTemporaryDir root_;
     std::optional<std::string> oldTmpDir_;
 };

@@ -11,13 +11,14 @@ using speechtest::ReadAll;
 using speechtest::WriteAll;
 
 const std::string kAppId = "0123456789ABCDEF0123456789ABCDEF01234567";
-const std::string kGbkZhong = "\xD6\xD0";                          // "中" in CP936
-const std::string kUtf8Zhong = "\xE4\xB8\xAD";                      // and in UTF-8
-const std::string kUtf8GivenAudioName = "\xE9\x9F\xB3\xE9\xA2\x91\xE6\x95\xB0\xE6\x8D\xAE.mp3"; // "音频数据.mp3"
+const std::string kGbkZhong = "\xD6\xD0";      // "中" in CP936
+const std::string kUtf8Zhong = "\xE4\xB8\xAD"; // and in UTF-8
+const std::string kUtf8GivenAudioName =
+    "\xE9\x9F\xB3\xE9\xA2\x91\xE6\x95\xB0\xE6\x8D\xAE.mp3"; // "音频数据.mp3"
 
 class SpeakViaInetTest : public speechtest::SpeechFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         SpeechFixture::SetUp();
@@ -102,8 +103,8 @@ TEST_F(SpeakViaInetTest, TheSameTextIsFetchedOnceAndATrailingSpaceIsAnotherText)
 
 TEST_F(SpeakViaInetTest, ABlankTextWithNothingElseDoesNothing)
 {
-    for (const std::string& text : {std::string(), std::string(" "), std::string("\xA1\xA1"),
-                                    std::string(" \xA1\xA1  ")}) {
+    for (const std::string& text :
+         {std::string(), std::string(" "), std::string("\xA1\xA1"), std::string(" \xA1\xA1  ")}) {
         SCOPED_TRACE(text);
         std::string save = saveDir;
         util::SpeakViaInet(text, true, std::nullopt, "", &save);
@@ -128,9 +129,16 @@ TEST_F(SpeakViaInetTest, AFailedRequestCachesNothingAndTheNextCallAsksAgain)
     const Case cases[] = {
         {"empty body", [&] { ServeBoth(200, ""); }, 1},
         {"empty error body", [&] { ServeBoth(503, ""); }, 1},
-        {"no server", [&] { WriteSettings({{"TranslatorSpeakHostSetting", "127.0.0.1:1"}}); }, 0},
+        {"no server",
+         [&] {
+             WriteSettings({{"TranslatorSpeakHostSetting", "127.0.0.1:1"}});
+         },
+         0},
         {"no host set", [&] { std::filesystem::remove(SettingsPath()); }, 0},
-        {"host set, other source's host not", [&] { WriteSettings({{"TtsSpeechHostSetting", ServerHost()}}); },
+        {"host set, other source's host not",
+         [&] {
+             WriteSettings({{"TtsSpeechHostSetting", ServerHost()}});
+         },
          0},
     };
     for (const Case& c : cases) {

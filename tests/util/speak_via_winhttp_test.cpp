@@ -13,7 +13,7 @@ using speechtest::ReadAll;
 
 class SpeakViaWinHttpTest : public speechtest::SpeechFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         SpeechFixture::SetUp();
@@ -101,7 +101,11 @@ TEST_F(SpeakViaWinHttpTest, NoAudioMeansNoFileNoSoundAndFalse)
     const Case cases[] = {
         {"empty body", [&] { server.Respond("/gettts", 200, "", "audio/mpeg"); }, 1},
         {"empty error body", [&] { server.Respond("/gettts", 404, "", "text/plain"); }, 1},
-        {"no server", [&] { WriteSettings({{"TranslationSpeechHostSetting", "127.0.0.1:1"}}); }, 0},
+        {"no server",
+         [&] {
+             WriteSettings({{"TranslationSpeechHostSetting", "127.0.0.1:1"}});
+         },
+         0},
         {"no host set", [&] { std::filesystem::remove(SettingsPath()); }, 0},
     };
     for (const Case& c : cases) {
