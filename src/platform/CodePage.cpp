@@ -1,9 +1,6 @@
 #include "platform/CodePage.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <cstring>
+#include "runtime/Encoding.h"
 
 namespace platform {
 namespace {
@@ -21,45 +18,6 @@ const char* IconvName(int codePage)
     default:
         return nullptr;
     }
-}
-
-// Converts with iconv, replacing every unconvertible or invalid input unit by `replacement`
-// (bytes in the target encoding) and skipping `skipUnit` input bytes.
-std::string Convert(const char* to, const char* from, std::string_view input, std::string_view replacement,
-                    size_t skipUnit)
-{
-    std::string out;
-    if (input.empty() || !to || !from)
-        return out;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return out;
-    out.reserve(input.size() * 2 + 8);
-    char* inPtr = const_cast<char*>(input.data());
-    size_t inLeft = input.size();
-    char buffer[4096];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<size_t>(outPtr - buffer));
-        if (rc != static_cast<size_t>(-1))
-            break;
-        if (errno == E2BIG)
-            continue;
-        // EILSEQ or EINVAL (truncated input at the end): substitute and step over one unit.
-        out.append(replacement);
-        const size_t step = std::min(skipUnit, inLeft);
-        inPtr += step;
-        inLeft -= step;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    char* outPtr = buffer;
-    size_t outLeft = sizeof buffer;
-    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    out.append(buffer, static_cast<size_t>(outPtr - buffer));
-    iconv_close(cd);
-    return out;
 }
 
 std::u16string FromUtf16LeBytes(const std::string& bytes)
@@ -88,7 +46,8 @@ std::u16string ToWide(int codePage, std::string_view bytes)
     if (codePage == kUtf16LeCodePage)
         return FromUtf16LeBytes(std::string(bytes.substr(0, bytes.size() & ~size_t{1})));
     // U+FFFD for invalid bytes, one byte at a time.
-    return FromUtf16LeBytes(Convert("UTF-16LE", IconvName(codePage), bytes, std::string("\xFD\xFF", 2), 1));
+    return FromUtf16LeBytes(
+        runtime::ConvertEncoding("UTF-16LE", IconvName(codePage), bytes, std::string("\xFD\xFF", 2), 1));
 }
 
 std::string FromWide(int codePage, std::u16string_view wide)
@@ -97,7 +56,8 @@ std::string FromWide(int codePage, std::u16string_view wide)
         return ToUtf16LeBytes(wide);
     const bool utf8 = codePage == kUtf8CodePage;
     // The default character: '?' in CP936, U+FFFD in UTF-8. One UTF-16 unit is skipped per failure.
-    return Convert(IconvName(codePage), "UTF-16LE", ToUtf16LeBytes(wide), utf8 ? "\xEF\xBF\xBD" : "?", 2);
+    return runtime::ConvertEncoding(IconvName(codePage), "UTF-16LE", ToUtf16LeBytes(wide),
+                                    utf8 ? "\xEF\xBF\xBD" : "?", 2);
 }
 
 std::string Utf8FromGbk(std::string_view gbk)

@@ -73,6 +73,14 @@ std::string Convert(const char* to, const char* from, std::string_view input, st
 
 } // namespace
 
+std::string ConvertEncoding(const char* to, const char* from, std::string_view input,
+                            std::string_view replacement, std::size_t unitBytes)
+{
+    if (!to || !from)
+        return {};
+    return Convert(to, from, input, replacement, unitBytes == 2 ? TwoBytes : OneByte);
+}
+
 std::string Utf8FromCp936(std::string_view cp936)
 {
     return Convert("UTF-8", "CP936", cp936, "?", OneByte);

@@ -9,6 +9,11 @@
 // Bytes that cannot be converted become '?' (never a crash, never an empty result for non-empty input).
 namespace runtime {
 
+// Converts between two iconv encodings. Each input unit iconv cannot take becomes `replacement` (bytes
+// of the target encoding) and `unitBytes` input bytes are stepped over (2 for UTF-16, else 1).
+std::string ConvertEncoding(const char* to, const char* from, std::string_view input,
+                            std::string_view replacement, std::size_t unitBytes);
+
 std::string Utf8FromCp936(std::string_view cp936);
 Text Cp936FromUtf8(std::string_view utf8);
 
