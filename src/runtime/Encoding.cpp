@@ -3,6 +3,9 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
 #include <cerrno>
 
 namespace runtime {
@@ -34,6 +37,27 @@ size_t Utf8Sequence(std::string_view rest)
     return length;
 }
 
+// Opening a converter loads a code-page module, which costs far more than a short conversion: each thread
+// keeps the converters it has opened.
+iconv_t Converter(const char* to, const char* from)
+{
+    struct Cache
+    {
+        std::map<std::pair<std::string, std::string>, iconv_t> converters;
+        ~Cache()
+        {
+            for (auto& entry : converters)
+                if (entry.second != reinterpret_cast<iconv_t>(-1))
+                    iconv_close(entry.second);
+        }
+    };
+    thread_local Cache cache;
+    auto [slot, inserted] = cache.converters.try_emplace({to, from}, reinterpret_cast<iconv_t>(-1));
+    if (inserted)
+        slot->second = iconv_open(to, from);
+    return slot->second;
+}
+
 // Converts with iconv; each input unit it cannot take becomes `replacement`.
 std::string Convert(const char* to, const char* from, std::string_view input, std::string_view replacement,
                     UnitLength unit)
@@ -41,9 +65,10 @@ std::string Convert(const char* to, const char* from, std::string_view input, st
     std::string out;
     if (input.empty())
         return out;
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = Converter(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.reserve(input.size() * 2);
     char* in = const_cast<char*>(input.data());
     size_t inLeft = input.size();
@@ -67,7 +92,6 @@ std::string Convert(const char* to, const char* from, std::string_view input, st
     size_t outLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     out.append(buffer, static_cast<size_t>(outPtr - buffer));
-    iconv_close(cd);
     return out;
 }
 
