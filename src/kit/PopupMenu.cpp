@@ -73,17 +73,15 @@ QStringList PopupMenu::ItemPaths() const
 
 bool PopupMenu::Trigger(const QString& path)
 {
-    const QString head = path.section(QLatin1Char('/'), 0, 0);
-    const QString rest = path.section(QLatin1Char('/'), 1);
+    // An item's own text may hold "/" ("显示/隐藏"), so a whole item text is tried before a submenu prefix.
     for (const Item& item : m_items) {
-        if (item.text != head)
-            continue;
         if (item.submenu) {
-            if (!rest.isEmpty())
-                return item.submenu->Trigger(rest);
+            const QString prefix = item.text + QLatin1Char('/');
+            if (path.startsWith(prefix) && item.submenu->Trigger(path.mid(prefix.size())))
+                return true;
             continue;
         }
-        if (!rest.isEmpty())
+        if (item.text != path)
             continue;
         const std::function<void()> handler = item.handler; // the handler may delete this menu
         if (handler)

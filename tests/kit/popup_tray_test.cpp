@@ -34,6 +34,7 @@ class PopupTest : public ::testing::Test
         edit->AddItem(Gbk("时间"), [this] { chosen << "time"; });
         menu->AddItem(Gbk("删除"), [this] { chosen << "delete"; });
         menu->AddItem(Gbk("信息"));
+        menu->AddItem(Gbk("显示/隐藏"), [this] { chosen << "show/hide"; });
     }
     void TearDown() override
     {
@@ -48,13 +49,14 @@ class PopupTest : public ::testing::Test
 
 TEST_F(PopupTest, ItemsAreFoundByPathAndRunTheirHandlers)
 {
-    EXPECT_EQ(menu->ItemPaths(), (QStringList{"修改/名字", "修改/时间", "删除", "信息"}));
+    EXPECT_EQ(menu->ItemPaths(), (QStringList{"修改/名字", "修改/时间", "删除", "信息", "显示/隐藏"}));
     EXPECT_TRUE(menu->Trigger(QStringLiteral("修改/时间")));
     EXPECT_TRUE(menu->Trigger(QStringLiteral("删除")));
     EXPECT_TRUE(menu->Trigger(QStringLiteral("信息"))); // exists, does nothing
+    EXPECT_TRUE(menu->Trigger(QStringLiteral("显示/隐藏"))); // an item's own text may hold "/"
     for (const char* missing : {"修改", "名字", "删除/x", "", "nothing"})
         EXPECT_FALSE(menu->Trigger(QString::fromUtf8(missing))) << missing;
-    EXPECT_EQ(chosen, (QStringList{"time", "delete"}));
+    EXPECT_EQ(chosen, (QStringList{"time", "delete", "show/hide"}));
 }
 
 TEST_F(PopupTest, HookChoosesOrDismissesInsteadOfShowing)
