@@ -10,11 +10,10 @@
 #include "reminder/CountdownRun.h"
 #include "reminder/TrayHandlers.h"
 #include "runtime/Ini.h"
-#include "runtime/Mp3Player.h"
 #include "support/LocalHttpServer.h"
+#include "support/SpeechPlayback.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -26,18 +25,13 @@
 
 namespace {
 
-constexpr auto kPlayerWait = std::chrono::seconds(20);
+using testsupport::kPlayerWait;
+using testsupport::ToneMp3;
 const std::string kAppId = "0123456789ABCDEF0123456789ABCDEF01234567";
 const std::string kSpeakPath = "/V2/Http.svc/Speak";
 const std::string kTitle = "来自Velmora的提醒";
 const std::string kFinalText = "倒计时提醒任务已结束！";
 
-std::string ToneMp3()
-{
-    QFile file(QStringLiteral(VELMORA_TEST_DATA_DIR "/tone.mp3"));
-    file.open(QIODevice::ReadOnly);
-    return file.readAll().toStdString();
-}
 
 // "%XX" for every UTF-8 byte, as the speech request carries its text.
 std::string PercentBytes(const std::string& utf8)
@@ -136,14 +130,8 @@ class CountdownTest : public MainWindowFixture
     void SetUp() override
     {
         ASSERT_TRUE(cacheDir_.isValid());
-        previousTmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-        setenv("TMPDIR", cacheDir_.path().toUtf8().constData(), 1);
+        playback_.emplace(cacheDir_.path().toStdString());
         server_.Respond(kSpeakPath, 200, ToneMp3(), "audio/mpeg");
-        auto& player = runtime::Mp3Player::Instance();
-        player.SetOutputForTesting("test");
-        player.Stop();
-        ASSERT_TRUE(player.WaitUntilIdleForTesting(kPlayerWait));
-        player.ClearHistoryForTesting();
         ClearEndOfLoop();
         MainWindowFixture::SetUp();
         const runtime::Text settings = ProgramDirectory() + "/" + Gbk("配置.ini");
@@ -159,9 +147,7 @@ class CountdownTest : public MainWindowFixture
     void TearDown() override
     {
         MainWindowFixture::TearDown();
-        runtime::Mp3Player::Instance().Stop();
-        runtime::Mp3Player::Instance().WaitUntilIdleForTesting(kPlayerWait);
-        setenv("TMPDIR", previousTmp_.c_str(), 1);
+        playback_.reset();
     }
 
     // The end of an earlier program (its last window gone) told the event loops of this thread to quit, and
@@ -189,17 +175,7 @@ class CountdownTest : public MainWindowFixture
 
     static std::string Status() { return reminder::CountdownStatusLabel()->CaptionText().toStdString(); }
 
-    // Waits until the player is idle; the files it played since the last call, in order.
-    static std::vector<std::string> PlayedFiles()
-    {
-        auto& player = runtime::Mp3Player::Instance();
-        EXPECT_TRUE(player.WaitUntilIdleForTesting(kPlayerWait));
-        std::vector<std::string> files;
-        for (const auto& record : player.HistoryForTesting())
-            files.push_back(record.file);
-        player.ClearHistoryForTesting();
-        return files;
-    }
+    static std::vector<std::string> PlayedFiles() { return testsupport::SpeechPlayback::PlayedFiles(); }
 
     // The `text` query value of every request the speech service received, as sent.
     std::vector<std::string> RequestedTexts() const
@@ -227,7 +203,7 @@ class CountdownTest : public MainWindowFixture
 
   private:
     QTemporaryDir cacheDir_;
-    std::string previousTmp_;
+    std::optional<testsupport::SpeechPlayback> playback_;
 };
 
 TEST(CountdownInterval, UnitsAndTexts)

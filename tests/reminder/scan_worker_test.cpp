@@ -6,23 +6,10 @@
 #include "reminder/ScanWorker.h"
 #include "runtime/Files.h"
 #include "runtime/Ini.h"
-#include "runtime/Mp3Player.h"
 #include "support/LocalHttpServer.h"
+#include "support/SpeechPlayback.h"
 
-#include <QFile>
-
-#include <cstdlib>
-
-namespace {
-
-std::string FixtureMp3()
-{
-    QFile file(QStringLiteral(VELMORA_TEST_DATA_DIR "/tone.mp3"));
-    file.open(QIODevice::ReadOnly);
-    return file.readAll().toStdString();
-}
-
-} // namespace
+#include <optional>
 
 // The main window with the first speech endpoint served on 127.0.0.1 and the scan looking at the clock
 // every few milliseconds, so tests can move the clock and see the worker follow.
@@ -32,10 +19,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(cacheDir_.isValid());
-        previousTmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-        setenv("TMPDIR", cacheDir_.path().toUtf8().constData(), 1);
-        server_.Respond("/gettts", 200, FixtureMp3(), "audio/mpeg");
-        runtime::Mp3Player::Instance().SetOutputForTesting("test");
+        playback_.emplace(cacheDir_.path().toStdString());
+        server_.Respond("/gettts", 200, testsupport::ToneMp3(), "audio/mpeg");
         reminder::SetScanPollIntervalForTesting(5);
         MainWindowFixture::SetUp();
         runtime::IniWrite(ProgramDirectory() + "/" + Gbk("配置.ini"), "TranslationSpeechHostSetting",
@@ -46,8 +31,7 @@ protected:
     {
         MainWindowFixture::TearDown();
         reminder::SetScanPollIntervalForTesting(1000);
-        runtime::Mp3Player::Instance().Stop();
-        setenv("TMPDIR", previousTmp_.c_str(), 1);
+        playback_.reset();
     }
 
     // Lets the worker look at the clock a few more times.
@@ -68,7 +52,7 @@ protected:
 
 private:
     QTemporaryDir cacheDir_;
-    std::string previousTmp_;
+    std::optional<testsupport::SpeechPlayback> playback_;
 };
 
 TEST_F(ScanWorkerTest, ADueReminderIsShownSpokenAndMarkedOnce)

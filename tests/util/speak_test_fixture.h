@@ -6,6 +6,7 @@
 #include "runtime/Mp3Player.h"
 #include "runtime/Paths.h"
 #include "support/LocalHttpServer.h"
+#include "support/SpeechPlayback.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -48,13 +49,8 @@ inline std::string Md5Of(const std::string& bytes)
         .toStdString();
 }
 
-// The committed fixture: a short real MP3 (scripts/make-mp3-fixture.sh).
-inline std::string ToneMp3()
-{
-    return ReadAll(std::string(VELMORA_TEST_DATA_DIR) + "/tone.mp3");
-}
-
-constexpr auto kPlayerWait = std::chrono::seconds(20);
+using testsupport::kPlayerWait;
+using testsupport::ToneMp3;
 
 class SpeechFixture : public ::testing::Test
 {
@@ -68,27 +64,14 @@ class SpeechFixture : public ::testing::Test
         saveDir = root + "/save";
         for (const std::string& dir : {programDir, tmpDir, saveDir})
             std::filesystem::create_directory(dir);
-        if (const char* old = std::getenv("TMPDIR"))
-            oldTmpDir_ = old;
-        setenv("TMPDIR", tmpDir.c_str(), 1);
+        playback_.emplace(tmpDir);
         runtime::SetProgramDirectoryForTesting(programDir);
-
-        auto& player = runtime::Mp3Player::Instance();
-        player.SetOutputForTesting("test");
-        player.Stop();
-        ASSERT_TRUE(player.WaitUntilIdleForTesting(kPlayerWait));
-        player.ClearHistoryForTesting();
     }
 
     void TearDown() override
     {
-        runtime::Mp3Player::Instance().Stop();
-        runtime::Mp3Player::Instance().WaitUntilIdleForTesting(kPlayerWait);
         runtime::SetProgramDirectoryForTesting("");
-        if (oldTmpDir_)
-            setenv("TMPDIR", oldTmpDir_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
+        playback_.reset();
     }
 
     // Writes the settings file (UTF-8 name "配置.ini" on disk), each setting as a section and key of its
@@ -104,17 +87,7 @@ class SpeechFixture : public ::testing::Test
 
     std::string ServerHost() const { return "127.0.0.1:" + std::to_string(server.Port()); }
 
-    // Waits until the player is idle; the files it played since the last call, in order.
-    std::vector<std::string> PlayedFiles()
-    {
-        auto& player = runtime::Mp3Player::Instance();
-        EXPECT_TRUE(player.WaitUntilIdleForTesting(kPlayerWait));
-        std::vector<std::string> files;
-        for (const auto& record : player.HistoryForTesting())
-            files.push_back(record.file);
-        player.ClearHistoryForTesting();
-        return files;
-    }
+    static std::vector<std::string> PlayedFiles() { return testsupport::SpeechPlayback::PlayedFiles(); }
 
     // Names of the files in a directory, sorted.
     static std::vector<std::string> FilesIn(const std::string& dir)
@@ -136,7 +109,7 @@ class SpeechFixture : public ::testing::Test
 
   private:
     QTemporaryDir root_;
-    std::optional<std::string> oldTmpDir_;
+    std::optional<testsupport::SpeechPlayback> playback_;
 };
 
 } // namespace speechtest
