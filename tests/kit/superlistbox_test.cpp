@@ -10,6 +10,7 @@
 
 #include "KitTestWait.h"
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -201,14 +202,17 @@ TEST_F(ListTest, AWorkerThreadReadsCountAndItsCellWritesLandOnTheGuiThread)
     AddRows(3);
     int countSeen = -1;
     runtime::Text textSeen;
+    std::atomic<bool> done{false};
     std::thread worker([&] {
         countSeen = kit::exui_quzongxiangmushu_SuperlistboxEx(&list);
         kit::exui_zhiwenben_SuperlistboxEx(&list, 2, 5, Gbk("已执行"));
         textSeen = kit::exui_quwenben_SuperlistboxEx(&list, 2, 1);
+        done = true;
     });
     // The worker's read of a cell waits for the GUI thread; keep the event loop turning until it is done.
-    EXPECT_TRUE(kittest::WaitUntil([&] { return textSeen == runtime::Text("[2]"); }));
+    EXPECT_TRUE(kittest::WaitUntil([&] { return done.load(); }));
     worker.join();
+    EXPECT_EQ(textSeen, runtime::Text("[2]"));
     EXPECT_EQ(countSeen, 3);
     EXPECT_TRUE(kittest::WaitUntil([&] { return list.CellText(2, 5) == QStringLiteral("已执行"); }));
 }
