@@ -3,6 +3,7 @@
 #include "platform/HttpTransfer.h"
 #include "runtime/TextOps.h"
 #include "support/LocalHttpServer.h"
+#include "support/HttpTestHelpers.h"
 #include "support/RawHttpServer.h"
 #include "support/SelfSignedTlsServer.h"
 
@@ -11,39 +12,9 @@
 #include <algorithm>
 
 using namespace util;
-using testsupport::RawHttpServer;
-using testsupport::RawRequest;
+using namespace testsupport;
 
 namespace {
-
-const std::string kAgentLine = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
-
-std::string AsString(const ByteBuffer& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
-
-ByteBuffer AsBytes(const std::string& text)
-{
-    return ByteBuffer(text.begin(), text.end());
-}
-
-std::vector<std::string> CallerLines(const RawRequest& request)
-{
-    std::vector<std::string> lines;
-    for (const auto& line : request.headerLines) {
-        if (line.rfind("Host:", 0) != 0 && line.rfind("Content-Length:", 0) != 0) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
-
-RawHttpServer::Responder Answer(std::vector<std::string> headerLines, std::string body = "ok",
-                                std::string statusLine = "HTTP/1.1 200 OK")
-{
-    return [=](const RawRequest&) { return RawHttpServer::Response(statusLine, headerLines, body); };
-}
 
 // The session's cookie store lives as long as the process; every test starts and ends with it empty.
 class HttpInet : public ::testing::Test
@@ -80,7 +51,7 @@ TEST_F(HttpInet, UrlAloneSendsTheDefaultsAndKeepsTheWholeHeaderBlock)
     EXPECT_EQ(headers, "Accept: */*\r\nReferer: " + url + "\r\nAccept-Language: zh-cn");
     const auto sent = server.Requests().at(0);
     EXPECT_EQ(sent.requestLine, "GET /t?k=v HTTP/1.1");
-    EXPECT_EQ(CallerLines(sent), (std::vector<std::string>{kAgentLine, "Accept: */*", "Referer: " + url,
+    EXPECT_EQ(CallerLines(sent), (std::vector<std::string>{kDefaultAgentLine, "Accept: */*", "Referer: " + url,
                                                            "Accept-Language: zh-cn"}));
     EXPECT_EQ(headersOut.rfind("HTTP/1.1 200 OK\r\nX-Padding: ", 0), 0u);
     EXPECT_NE(headersOut.find("\r\nSet-Cookie: late=1; path=/\r\n"), std::string::npos);
@@ -167,7 +138,7 @@ TEST_F(HttpInet, HeaderTextAgentAndCookieLine)
         EXPECT_EQ(sent.requestLine, c.requestLine);
         std::vector<std::string> wire = c.wire;
         if (wire.empty()) {
-            wire.push_back(kAgentLine);
+            wire.push_back(kDefaultAgentLine);
             wire.insert(wire.end(), c.completed.begin(), c.completed.end());
         }
         EXPECT_EQ(CallerLines(sent), wire);

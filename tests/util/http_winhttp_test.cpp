@@ -3,44 +3,20 @@
 #include "runtime/TextOps.h"
 #include "support/Gate.h"
 #include "support/LocalHttpServer.h"
+#include "support/HttpTestHelpers.h"
 #include "support/RawHttpServer.h"
 #include "support/SelfSignedTlsServer.h"
 
 #include <gtest/gtest.h>
 
 using namespace util;
-using testsupport::RawHttpServer;
-using testsupport::RawRequest;
+using namespace testsupport;
 
 namespace {
-
-const std::string kAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
-
-std::string AsString(const ByteBuffer& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Header lines as sent, without the lines the transport adds itself.
-std::vector<std::string> CallerLines(const RawRequest& request)
-{
-    std::vector<std::string> lines;
-    for (const auto& line : request.headerLines) {
-        if (line.rfind("Host:", 0) != 0 && line.rfind("Content-Length:", 0) != 0) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {
     return runtime::SplitText(text, "\r\n");
-}
-
-RawHttpServer::Responder Answer(std::vector<std::string> headerLines, std::string body = "ok")
-{
-    return [=](const RawRequest&) { return RawHttpServer::Response("HTTP/1.1 200 OK", headerLines, body); };
 }
 
 } // namespace
@@ -61,8 +37,8 @@ TEST(HttpRequestViaWinHttp, PlainGetSendsTheDefaultHeadersAndReturnsEverything)
     EXPECT_EQ(headersOut, "X-Server: 1\r\nContent-Length: 2503\r\nConnection: close\r\n");
     EXPECT_EQ(cookiesOut, "");
     const std::vector<std::string> expected = {"Accept: */*", "Referer: " + url, "Accept-Language: zh-cn",
-                                               kAgent};
-    EXPECT_EQ(headers, "Accept: */*\r\nReferer: " + url + "\r\nAccept-Language: zh-cn\r\n" + kAgent);
+                                               kDefaultAgentLine};
+    EXPECT_EQ(headers, "Accept: */*\r\nReferer: " + url + "\r\nAccept-Language: zh-cn\r\n" + kDefaultAgentLine);
     const auto sent = server.Requests().at(0);
     EXPECT_EQ(sent.requestLine, "GET /a?b=1 HTTP/1.1");
     EXPECT_EQ(CallerLines(sent), expected);
@@ -84,31 +60,31 @@ TEST(HttpRequestViaWinHttp, MethodAndHeaderTextCompletion)
         std::vector<std::string> wire; // when the object folds lines of one name: what goes out
     };
     const Case cases[] = {
-        {8, "", "GET /m HTTP/1.1", {"Accept: */*", ref, "Accept-Language: zh-cn", kAgent}, {}},
-        {-1, "", "GET /m HTTP/1.1", {"Accept: */*", ref, "Accept-Language: zh-cn", kAgent}, {}},
-        {1, "", "POST /m HTTP/1.1", {"Accept: */*", ref, "Accept-Language: zh-cn", kAgent, form}, {}},
+        {8, "", "GET /m HTTP/1.1", {"Accept: */*", ref, "Accept-Language: zh-cn", kDefaultAgentLine}, {}},
+        {-1, "", "GET /m HTTP/1.1", {"Accept: */*", ref, "Accept-Language: zh-cn", kDefaultAgentLine}, {}},
+        {1, "", "POST /m HTTP/1.1", {"Accept: */*", ref, "Accept-Language: zh-cn", kDefaultAgentLine, form}, {}},
         {1,
          "content-type: text/xml",
          "POST /m HTTP/1.1",
-         {"Content-Type: text/xml", "Accept: */*", ref, "Accept-Language: zh-cn", kAgent},
+         {"Content-Type: text/xml", "Accept: */*", ref, "Accept-Language: zh-cn", kDefaultAgentLine},
          {}},
         {1,
          "Content-type: text/xml",
          "POST /m HTTP/1.1",
-         {"Content-type: text/xml", "Accept: */*", ref, "Accept-Language: zh-cn", kAgent, form},
+         {"Content-type: text/xml", "Accept: */*", ref, "Accept-Language: zh-cn", kDefaultAgentLine, form},
          {"Content-type: application/x-www-form-urlencoded", "Accept: */*", ref, "Accept-Language: zh-cn",
-          kAgent}},
+          kDefaultAgentLine}},
         {0,
          "accept: text/html",
          "GET /m HTTP/1.1",
-         {"accept: text/html", "Accept: */*", ref, "Accept-Language: zh-cn", kAgent},
-         {"accept: */*", ref, "Accept-Language: zh-cn", kAgent}},
+         {"accept: text/html", "Accept: */*", ref, "Accept-Language: zh-cn", kDefaultAgentLine},
+         {"accept: */*", ref, "Accept-Language: zh-cn", kDefaultAgentLine}},
         {0,
          "Accept-Language: en",
          "GET /m HTTP/1.1",
-         {"Accept-Language: en", "Accept: */*", ref, kAgent},
+         {"Accept-Language: en", "Accept: */*", ref, kDefaultAgentLine},
          {}},
-        {0, "X-Accept: 1", "GET /m HTTP/1.1", {"X-Accept: 1", ref, "Accept-Language: zh-cn", kAgent}, {}},
+        {0, "X-Accept: 1", "GET /m HTTP/1.1", {"X-Accept: 1", ref, "Accept-Language: zh-cn", kDefaultAgentLine}, {}},
         {0,
          "User-Agent: Mine/1",
          "GET /m HTTP/1.1",
@@ -117,15 +93,15 @@ TEST(HttpRequestViaWinHttp, MethodAndHeaderTextCompletion)
         {0,
          "user-agent: Mine/1",
          "GET /m HTTP/1.1",
-         {"user-agent: Mine/1", "Accept: */*", ref, "Accept-Language: zh-cn", kAgent},
+         {"user-agent: Mine/1", "Accept: */*", ref, "Accept-Language: zh-cn", kDefaultAgentLine},
          {"user-agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)", "Accept: */*", ref,
           "Accept-Language: zh-cn"}},
         {2,
          "Referer: http://elsewhere/",
          "HEAD /m HTTP/1.1",
-         {"Referer: http://elsewhere/", "Accept: */*", "Accept-Language: zh-cn", kAgent},
+         {"Referer: http://elsewhere/", "Accept: */*", "Accept-Language: zh-cn", kDefaultAgentLine},
          {}},
-        {5, "", "DELETE /m HTTP/1.1", {"Accept: */*", ref, "Accept-Language: zh-cn", kAgent}, {}},
+        {5, "", "DELETE /m HTTP/1.1", {"Accept: */*", ref, "Accept-Language: zh-cn", kDefaultAgentLine}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("method " + std::to_string(c.method) + ", headers \"" + c.headers + "\"");
