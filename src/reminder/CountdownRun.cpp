@@ -9,6 +9,7 @@
 #include "reminder/Gbk.h"
 #include "reminder/ProgramWindows.h"
 #include "runtime/Numbers.h"
+#include "runtime/Wait.h"
 #include "util/DesktopWindows.h"
 #include "util/SpeakViaInet.h"
 
@@ -69,29 +70,9 @@ bool WaitWhileWindowOpen(kit::FormWindow* form, std::int64_t ms, std::int64_t ch
     const QPointer<kit::FormWindow> window = form;
     if (!StillOpen(window))
         return false;
-    const std::int64_t chunk = std::clamp<std::int64_t>(chunkMs, 1, INT_MAX);
-    while (ms > 0) {
-        const int step = static_cast<int>(std::min(ms, chunk));
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        bool timeUp = false;
-        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-            timeUp = true;
-            loop.quit();
-        });
-        // Closing the window ends the wait at once (a held window raises destroying() long before it goes);
-        // so does the end of the message loop, which ends every running loop (then the timer has not fired).
-        QObject::connect(window.data(), &kit::FormWindow::destroying, &loop, &QEventLoop::quit);
-        QObject::connect(window.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
-        timer.start(step);
-        loop.exec();
-        if (!timeUp || !StillOpen(window))
-            return false;
-        ms -= step;
-    }
-    return true;
+    // Closing the window ends the wait at once: a held window raises destroying() long before it goes.
+    return runtime::WaitProcessingMessagesUnless(ms, form, &kit::FormWindow::destroying, chunkMs) &&
+           StillOpen(window);
 }
 
 bool CountdownRunning(const kit::FormWindow* window)

@@ -1,33 +1,74 @@
 #include "runtime/Wait.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace runtime {
+namespace {
+
+// The loop blocks in the event dispatcher until the timer fires or something quits it (the end of the
+// application ends every running loop); every window keeps handling events meanwhile. True when the
+// timer ended it.
+bool RunTimedLoop(int ms, const std::function<void(QEventLoop& loop)>& connectStops)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    bool timeUp = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timeUp = true;
+        loop.quit();
+    });
+    if (connectStops)
+        connectStops(loop);
+    timer.start(ms);
+    loop.exec();
+    return timeUp;
+}
+
+bool OnGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
 
 void WaitProcessingMessages(int ms)
 {
     if (ms <= 0)
         return;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
+    if (!OnGuiThread()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return;
     }
-    // The loop blocks in the event dispatcher until the timer fires (or the application exits, which ends
-    // every running loop); every window keeps handling events meanwhile.
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(ms);
-    loop.exec();
+    RunTimedLoop(ms, {});
 }
 
+namespace detail {
+
+bool WaitInSteps(std::int64_t ms, std::int64_t stepMs, const QObject* stopper,
+                 const std::function<void(QEventLoop& loop)>& connectStops)
+{
+    const QPointer<const QObject> watched = stopper;
+    const std::int64_t step = std::clamp<std::int64_t>(stepMs, 1, INT_MAX);
+    for (; ms > 0 && watched; ms -= step) {
+        const bool timeUp = RunTimedLoop(static_cast<int>(std::min(ms, step)), [&](QEventLoop& loop) {
+            QObject::connect(watched.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+            connectStops(loop);
+        });
+        if (!timeUp)
+            return false;
+    }
+    return watched != nullptr;
+}
+
+} // namespace detail
 } // namespace runtime

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <QEventLoop>
+#include <QObject>
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+
 // Waiting that keeps the program responsive.
 namespace runtime {
 
@@ -7,5 +14,24 @@ namespace runtime {
 // of every window keep being handled (without spinning); on any other thread it sleeps. It returns early
 // when the application is told to quit.
 void WaitProcessingMessages(int ms);
+
+namespace detail {
+// Waits on the GUI thread in steps of at most stepMs; `connectStops` ties a step's loop to the signals that
+// end the wait. True when the whole time passed; false when the application quit, `stopper` went or a stop
+// signal came.
+bool WaitInSteps(std::int64_t ms, std::int64_t stepMs, const QObject* stopper,
+                 const std::function<void(QEventLoop& loop)>& connectStops);
+} // namespace detail
+
+// WaitProcessingMessages for any length (long waits are taken in steps of at most stepMs), ending early when
+// `stopper` emits `signal` or is destroyed. True when the whole time passed; at once for ms <= 0.
+template <class Sender, class Signal>
+bool WaitProcessingMessagesUnless(std::int64_t ms, const Sender* stopper, Signal signal,
+                                  std::int64_t stepMs = INT_MAX)
+{
+    return detail::WaitInSteps(ms, stepMs, stopper, [stopper, signal](QEventLoop& loop) {
+        QObject::connect(stopper, signal, &loop, &QEventLoop::quit);
+    });
+}
 
 } // namespace runtime

@@ -83,3 +83,26 @@ TEST(Wait, OnAnotherThreadItSleepsWithoutTouchingTheGuiLoop)
 }
 
 } // namespace
+
+TEST(WaitUnless, AStopSignalOrAGoneStopperEndsEvenAnHourLongWait)
+{
+    constexpr std::int64_t kHour = 60LL * 60 * 1000;
+    QTimer stopper;
+    stopper.setSingleShot(true);
+    stopper.start(5);
+    EXPECT_FALSE(WaitProcessingMessagesUnless(kHour, &stopper, &QTimer::timeout));
+
+    auto* doomed = new QTimer;
+    QTimer::singleShot(5, [doomed] { delete doomed; });
+    EXPECT_FALSE(WaitProcessingMessagesUnless(kHour, doomed, &QTimer::timeout));
+}
+
+TEST(WaitUnless, WithoutAStopTheWholeTimePassesStepByStep)
+{
+    QTimer quiet;
+    int ticks = 0;
+    QTimer::singleShot(20, &quiet, [&] { ++ticks; });
+    EXPECT_TRUE(WaitProcessingMessagesUnless(40, &quiet, &QTimer::timeout, 7));
+    EXPECT_EQ(ticks, 1); // events kept being handled across the steps
+    EXPECT_TRUE(WaitProcessingMessagesUnless(0, &quiet, &QTimer::timeout));
+}
