@@ -1,10 +1,11 @@
 #include "reminder/RecordsFile.h"
 
 #include "platform/CodePage.h"
+#include "runtime/Encoding.h"
+#include "runtime/Files.h"
 #include "util/RegexMatcher.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <string>
 
@@ -66,18 +67,8 @@ std::vector<LoadedRecord> ParseRecords(const runtime::Text& text)
 
 bool WriteRecordsFile(const QString& path, const runtime::Text& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const qint64 size = static_cast<qint64>(text.size());
-    // A short write (disk full, file size limit) can go unreported by the buffered writer: the size on
-    // disk tells.
-    if (file.write(text.data(), size) != size || !file.flush() || file.size() != size) {
-        file.cancelWriting();
-        file.commit(); // removes the temporary file
-        return false;
-    }
-    return file.commit();
+    return runtime::WriteFile(runtime::Cp936FromUtf8(path.toStdString()),
+                              runtime::ByteBuffer(text.begin(), text.end()));
 }
 
 std::optional<runtime::Text> ReadRecordsFile(const QString& path)

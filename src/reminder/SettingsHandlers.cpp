@@ -25,6 +25,11 @@ namespace {
 
 constexpr std::uint8_t kDesignAlpha = 160;
 constexpr std::uint32_t kColourKey = 0x3E517;
+// The slider's range; a stored opacity outside it is unreadable, and 0 would hide the window for good.
+constexpr int kLowestAlpha = 5;
+constexpr int kHighestAlpha = 250;
+// A skin picture is a few hundred kilobytes; anything much larger is no skin.
+constexpr std::size_t kMaxSkinBytes = 64 * 1024 * 1024;
 
 struct ListColumn
 {
@@ -52,6 +57,19 @@ runtime::Text ReadSetting(const char* name)
     return runtime::IniRead(SettingsFilePath(), key, key);
 }
 
+// The picture's bytes; empty, as for a missing file, for anything but a regular file of a sane size (a
+// device or a FIFO would block or never end).
+runtime::ByteBuffer ReadSkinPicture(const runtime::Text& path)
+{
+    return runtime::ReadFile(path, kMaxSkinBytes);
+}
+
+std::uint8_t StoredAlpha(const runtime::Text& stored)
+{
+    const std::uint8_t alpha = runtime::TextToByte(stored);
+    return alpha < kLowestAlpha || alpha > kHighestAlpha ? kDesignAlpha : alpha;
+}
+
 } // namespace
 
 runtime::Text SettingsFilePath()
@@ -77,11 +95,11 @@ void OnMainWindowCreated()
 
     const runtime::Text skin = ReadSetting("皮肤");
     if (!skin.empty())
-        MainSkinWindow()->SetSkinPicture(runtime::ReadFile(skin));
+        MainSkinWindow()->SetSkinPicture(ReadSkinPicture(skin));
 
     const runtime::Text transparency = ReadSetting("透明度");
     if (!transparency.empty())
-        util::SetWindowTransparency(mainWindowHandle, runtime::TextToByte(transparency), 0, false);
+        util::SetWindowTransparency(mainWindowHandle, StoredAlpha(transparency), 0, false);
 
     const runtime::Text popup = ReadSetting("弹窗提示");
     if (!popup.empty())
@@ -98,7 +116,7 @@ void OnCustomSkinClicked()
     kit::FileDialog* dialog = SkinPictureDialog();
     if (!dialog || !dialog->Open(MainWindow()))
         return;
-    MainSkinWindow()->SetSkinPicture(runtime::ReadFile(dialog->FileName()));
+    MainSkinWindow()->SetSkinPicture(ReadSkinPicture(dialog->FileName()));
 }
 
 void OnSaveSkinToggled()

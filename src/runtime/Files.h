@@ -2,17 +2,47 @@
 
 #include "runtime/Types.h"
 
+#include <cstddef>
+#include <limits>
+#include <optional>
+
 // Whole-file access. Paths are CP936 texts; they become UTF-8 only where they meet the OS.
+//
+// Every file the program writes is replaced whole: the bytes go to a new temporary file in the same
+// directory, which is flushed to disk and renamed over the old one. On any failure the old file stays as
+// it was and no temporary file is left. A replaced file keeps its permission bits; a new one gets the
+// process's usual mode (0666 less the umask). A symbolic link stays a link and its target is replaced.
 namespace runtime {
 
-// The whole file; empty bytes when the path is empty or the file cannot be read.
-ByteBuffer ReadFile(const Text& path);
+constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();
 
-// Creates or truncates the file and writes the bytes (an empty file for none). False when the path is
-// empty or the file cannot be opened or written.
+// The whole file, or nullopt when the path is empty, names no regular file (a directory, a FIFO, a
+// device), the file is larger than maxBytes or cannot be read. Never blocks on special files.
+std::optional<ByteBuffer> TryReadFile(const Text& path, std::size_t maxBytes = kNoSizeLimit);
+
+// As TryReadFile, with empty bytes for every failure.
+ByteBuffer ReadFile(const Text& path, std::size_t maxBytes = kNoSizeLimit);
+
+// Creates or replaces the file with the bytes (an empty file for none). False when the path is empty,
+// names a directory or another file that is not a regular file, the existing file is not writable, or the
+// bytes cannot be written whole.
 bool WriteFile(const Text& path, const ByteBuffer& bytes);
+
+// Copies a regular file through the same replacement. With failIfExists an existing target stays as it is
+// and the copy fails.
+bool CopyFile(const Text& source, const Text& target, bool failIfExists = false);
 
 // True when an entry (file or directory) exists at the path.
 bool FileExists(const Text& path);
+
+// For tests: makes every following write fail as a full or failing disk would, at the step given; the
+// default value turns the fault off.
+struct WriteFaultForTesting
+{
+    std::optional<std::size_t> spaceLeft; // each file's data fails with "no space" after this many bytes
+    bool failFlush = false;               // flushing the data to disk fails
+    bool failRename = false;              // the final rename fails
+};
+void SetWriteFaultForTesting(const WriteFaultForTesting& fault);
 
 } // namespace runtime

@@ -85,14 +85,16 @@ Entry EntryOf(std::string_view line)
 class IniDocument
 {
   public:
-    explicit IniDocument(const Text& file)
+    // The bytes of a file; a byte-order mark makes them UTF-16LE unless the text is known to be CP936.
+    explicit IniDocument(std::string_view raw, bool mayBeUtf16 = true)
     {
-        const ByteBuffer bytes = ReadFile(file);
-        const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        utf16_ = raw.substr(0, kUtf16Bom.size()) == kUtf16Bom;
+        utf16_ = mayBeUtf16 && raw.substr(0, kUtf16Bom.size()) == kUtf16Bom;
         text_ = utf16_ ? Cp936FromUtf16Le(raw.substr(kUtf16Bom.size())) : Text(raw);
         lines_ = SplitLines(text_);
     }
+
+    std::size_t LineBegin(size_t line) const { return lines_[line].begin; }
+    std::size_t LineContentEnd(size_t line) const { return lines_[line].contentEnd; }
 
     std::string_view Content(size_t line) const
     {
@@ -146,10 +148,10 @@ class IniDocument
         text_ += content;
     }
 
-    bool Save(const Text& file) const
+    ByteBuffer Bytes() const
     {
         const std::string bytes = utf16_ ? Text(kUtf16Bom) + Utf16LeFromCp936(text_) : text_;
-        return WriteFile(file, ByteBuffer(bytes.begin(), bytes.end()));
+        return ByteBuffer(bytes.begin(), bytes.end());
     }
 
   private:
@@ -186,30 +188,28 @@ Text CutToBuffer(std::string_view value)
     return Text(value.substr(0, end));
 }
 
-} // namespace
-
-Text IniRead(const Text& file, const Text& section, const Text& key)
+// The file's bytes; an empty file for a missing one, nullopt when it exists but cannot be read (it must
+// then not be replaced).
+std::optional<ByteBuffer> LoadFile(const Text& file)
 {
-    if (file.empty() || section.empty() || key.empty())
-        return Text();
-    std::lock_guard lock(iniMutex);
-    const IniDocument document(file);
-    const auto range = document.FindSection(section);
-    if (!range)
-        return Text();
-    const auto line = document.FindKey(*range, key);
-    if (!line)
-        return Text();
-    return CutToBuffer(Unquote(EntryOf(document.Content(*line)).value));
+    if (!FileExists(file))
+        return ByteBuffer();
+    return TryReadFile(file);
 }
 
-bool IniWrite(const Text& file, const Text& section, const Text& key, const Text& value)
+std::string_view View(const ByteBuffer& bytes)
 {
-    if (file.empty() || section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
-        HasLineBreak(value))
-        return false;
-    std::lock_guard lock(iniMutex);
-    IniDocument document(file);
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+bool ValidNames(const Text& section, const Text& key, const Text& value)
+{
+    return !section.empty() && !key.empty() && !HasLineBreak(section) && !HasLineBreak(key) &&
+           !HasLineBreak(value);
+}
+
+void WriteEntry(IniDocument& document, const Text& section, const Text& key, const Text& value)
+{
     const auto range = document.FindSection(section);
     if (!range) {
         document.Append("[" + section + "]" + Text(kCrLf) + key + "=" + value + Text(kCrLf));
@@ -222,7 +222,57 @@ bool IniWrite(const Text& file, const Text& section, const Text& key, const Text
                 last = i;
         document.InsertAfter(last, key + "=" + value);
     }
-    return document.Save(file);
+}
+
+} // namespace
+
+Text IniRead(const Text& file, const Text& section, const Text& key)
+{
+    if (file.empty() || section.empty() || key.empty())
+        return Text();
+    std::lock_guard lock(iniMutex);
+    const ByteBuffer bytes = ReadFile(file);
+    const IniDocument document(View(bytes));
+    const auto range = document.FindSection(section);
+    if (!range)
+        return Text();
+    const auto line = document.FindKey(*range, key);
+    if (!line)
+        return Text();
+    return CutToBuffer(Unquote(EntryOf(document.Content(*line)).value));
+}
+
+bool IniWrite(const Text& file, const Text& section, const Text& key, const Text& value)
+{
+    if (file.empty() || !ValidNames(section, key, value))
+        return false;
+    std::lock_guard lock(iniMutex);
+    std::optional<ByteBuffer> bytes = LoadFile(file);
+    return bytes && IniWriteBytes(*bytes, section, key, value) && WriteFile(file, *bytes);
+}
+
+bool IniWriteBytes(ByteBuffer& bytes, const Text& section, const Text& key, const Text& value)
+{
+    if (!ValidNames(section, key, value))
+        return false;
+    IniDocument document(View(bytes));
+    WriteEntry(document, section, key, value);
+    bytes = document.Bytes();
+    return true;
+}
+
+std::optional<IniLine> IniFindKeyLine(std::string_view text, const Text& section, const Text& key)
+{
+    if (section.empty() || key.empty())
+        return std::nullopt;
+    const IniDocument document(text, false);
+    const auto range = document.FindSection(section);
+    if (!range)
+        return std::nullopt;
+    const auto line = document.FindKey(*range, key);
+    if (!line)
+        return std::nullopt;
+    return IniLine{document.LineBegin(*line), document.LineContentEnd(*line)};
 }
 
 } // namespace runtime

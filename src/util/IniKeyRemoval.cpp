@@ -4,6 +4,7 @@
 #include "runtime/Ini.h"
 #include "runtime/TextOps.h"
 
+#include <optional>
 #include <string_view>
 
 namespace util {
@@ -12,7 +13,8 @@ namespace {
 // "真" in CP936.
 constexpr std::string_view kTrue = "\xD5\xE6";
 
-struct Cut {
+struct Cut
+{
     std::size_t from;
     std::size_t to;
 };
@@ -27,7 +29,7 @@ bool CrLfAt(const Text& text, std::size_t i)
     return i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n';
 }
 
-// The bytes to cut for the line holding the marker (0-based `at`). Between CR LF lines the cut keeps the
+// The bytes to cut for the line that holds byte `at` (0-based). Between CR LF lines the cut keeps the
 // CR before the line and the LF after it, so one CR LF joins the neighbours; a line first in the text
 // leaves the LF of its break, one at the end the CR before it. Next to LF or lone CR breaks the line goes
 // with the break after it (a last line alone), never a neighbour.
@@ -56,21 +58,23 @@ void IniRemoveKey(const Text& file, const Text& section, const Text& key)
 {
     if (!runtime::FileExists(file))
         return;
-    const runtime::ByteBuffer before = runtime::ReadFile(file);
-    if (!runtime::IniWrite(file, section, key, kIniRemoveMarker))
+    std::optional<runtime::ByteBuffer> bytes = runtime::TryReadFile(file);
+    // The marker goes in first, so that a key that was missing leaves its section behind. That write and
+    // the cut are made in memory: the file is replaced once, whole, or not at all.
+    if (!bytes || !runtime::IniWriteBytes(*bytes, section, key, kIniRemoveMarker))
         return;
-    const runtime::ByteBuffer after = runtime::ReadFile(file);
-    const Text text = runtime::TextFromBytes(after);
-    const int marker = runtime::FindText(text, kIniRemoveMarker);
-    if (marker == -1) {
-        if (after != before)
-            runtime::WriteFile(file, before);
+    // The key's own line, as the profile functions find it: the marker text anywhere else in the file
+    // (another key's value, a comment) must never decide which line goes. The search ends at the first
+    // zero byte, so a file whose text hides its keys (UTF-16) stays as it was.
+    const Text text = runtime::TextFromBytes(*bytes);
+    const auto line = runtime::IniFindKeyLine(text, section, key);
+    if (!line || std::string_view(text).substr(line->begin, line->end - line->begin).find(kIniRemoveMarker) ==
+                     std::string_view::npos)
         return;
-    }
-    const Cut cut = KeyLineCut(text, static_cast<std::size_t>(marker - 1));
+    const Cut cut = KeyLineCut(text, line->begin);
     // Bytes after a zero byte are kept: the cut only ever touches the key's line.
-    runtime::ByteBuffer result(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(cut.from));
-    result.insert(result.end(), after.begin() + static_cast<std::ptrdiff_t>(cut.to), after.end());
+    runtime::ByteBuffer result(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(cut.from));
+    result.insert(result.end(), bytes->begin() + static_cast<std::ptrdiff_t>(cut.to), bytes->end());
     runtime::WriteFile(file, result);
 }
 

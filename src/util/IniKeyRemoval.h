@@ -10,9 +10,9 @@ using runtime::Text;
 inline constexpr const char* kIniRemoveMarker = "Mark2928198601074334";
 
 // Deletes the key's line from an existing INI file in place, with one line break; the section line and
-// every other line stay. A missing file stays missing. A key that was missing leaves its section behind.
-// When the key's line cannot be found in the file's CP936 text (a UTF-16 file, a write that failed), the
-// file is left as it was.
+// every other line stay, whatever they hold (the marker text included). A missing file stays missing. A key
+// that was missing leaves its section behind. When the key's line cannot be found in the file's CP936 text
+// (a UTF-16 file) or the file cannot be read or replaced, it is left as it was.
 void IniRemoveKey(const Text& file, const Text& section, const Text& key);
 
 // Mode 1 (also for modes outside 1..2): true exactly when the text is "真" (CP936). Mode 2: the value.

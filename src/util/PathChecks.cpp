@@ -30,12 +30,7 @@ bool FileExists(const Text& path)
 
 void CopyFileTo(const Text& source, const Text& target, bool failIfExists)
 {
-    if (source.empty() || target.empty())
-        return;
-    std::error_code error;
-    const auto options = failIfExists ? std::filesystem::copy_options::none
-                                      : std::filesystem::copy_options::overwrite_existing;
-    std::filesystem::copy_file(OsPath(source), OsPath(target), options, error);
+    runtime::CopyFile(source, target, failIfExists);
 }
 
 } // namespace util

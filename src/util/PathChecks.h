@@ -13,7 +13,8 @@ bool IsDirectory(const Text& path);
 // True when a file or a directory exists at the path; the empty path gives false.
 bool FileExists(const Text& path);
 
-// Copies the file, replacing the target unless `failIfExists`; the outcome is not reported.
+// Copies a regular file, replacing the target whole unless `failIfExists`; a failed copy leaves the target
+// as it was. The outcome is not reported.
 void CopyFileTo(const Text& source, const Text& target, bool failIfExists = false);
 
 } // namespace util

@@ -7,7 +7,12 @@
 #include "reminder/SettingsHandlers.h"
 #include "runtime/Files.h"
 #include "runtime/Ini.h"
+#include "support/SmallTmpfs.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
@@ -17,13 +22,27 @@ struct Layered
 {
     int alpha;
     std::uint32_t flags;
+    bool visible;
 };
 
 Layered MainLayered()
 {
     kit::WindowInfo info;
     EXPECT_TRUE(kit::WindowInfoOf(reminder::MainWindow()->Handle(), &info));
-    return {info.layered.alpha, info.layered.flags};
+    return {info.layered.alpha, info.layered.flags, info.visible};
+}
+
+std::string RawBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+void PutRawBytes(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
 }
 
 } // namespace
@@ -31,7 +50,7 @@ Layered MainLayered()
 // Each test starts the program itself, after it has prepared the settings file, and may restart it.
 class SettingsTest : public MainWindowFixture
 {
-protected:
+  protected:
     SettingsTest() { startProgram_ = false; }
 
     void Restart()
@@ -41,6 +60,48 @@ protected:
     }
 
     runtime::Text SettingsPath() const { return ProgramDirectory() + "/" + Gbk("配置.ini"); }
+    QString SettingsQPath() const { return ProgramDirectoryPath() + "/配置.ini"; }
+    QStringList ProgramDirectoryEntries() const
+    {
+        return QDir(ProgramDirectoryPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // A user's 4090-byte settings file whose last line is the speech host setting, then every setting
+    // changed on a disk that cannot take it: the file stays whole and no temporary file is left.
+    void ChangeEverySettingOnAFullDisk(const std::function<void()>& fillDisk)
+    {
+        std::string settings = Gbk("[皮肤]\r\n皮肤=\r\n[透明度]\r\n透明度=120\r\n");
+        const std::string last =
+            "[TranslationSpeechHostSetting]\r\nTranslationSpeechHostSetting=tts.example.org\r\n";
+        // Comment lines of 100 bytes fill it up.
+        std::size_t room = 4090 - settings.size() - last.size();
+        while (room > 0) {
+            const std::size_t length = room >= 104 ? 100 : room;
+            settings += "; " + std::string(length - 4, '-') + "\r\n";
+            room -= length;
+        }
+        settings += last;
+        ASSERT_EQ(settings.size(), 4090u);
+        PutRawBytes(SettingsQPath(), settings);
+        StartProgramForTest();
+        fillDisk();
+        const QStringList entries = ProgramDirectoryEntries();
+
+        reminder::PopupBox()->click();
+        reminder::TransparencySlider()->setValue(200);
+        kit::FileDialog::SetNextResultForTesting(true, Gbk("/tmp/skin.png"));
+        reminder::OnCustomSkinClicked();
+        reminder::SaveSkinBox()->click();
+
+        EXPECT_EQ(RawBytes(SettingsQPath()), settings);
+        EXPECT_EQ(ProgramDirectoryEntries(), entries);
+        // Nothing is said; the controls keep their new state.
+        EXPECT_TRUE(reminder::PopupBox()->Checked());
+        EXPECT_EQ(MainLayered().alpha, 200);
+        EXPECT_EQ(
+            runtime::IniRead(SettingsPath(), "TranslationSpeechHostSetting", "TranslationSpeechHostSetting"),
+            "tts.example.org");
+    }
     void Store(const char* name, const std::string& utf8Value)
     {
         ASSERT_TRUE(runtime::IniWrite(SettingsPath(), Gbk(name), Gbk(name), Gbk(utf8Value)));
@@ -77,22 +138,28 @@ TEST_F(SettingsTest, ASliderMoveAppliesAtOnceAndOpensTheNextStartWithoutColourKe
     EXPECT_EQ(reminder::TransparencySlider()->Position(), 160); // the slider keeps its design position
 }
 
-TEST_F(SettingsTest, StoredTransparencyIsReadAsAByte)
+// Read as a byte; a byte outside the slider's range 5..250 would leave the window all but invisible, so the
+// design's opacity takes its place. The file itself is not touched at start.
+TEST_F(SettingsTest, StoredTransparencyIsReadAsAByteWithinTheSlidersRange)
 {
     struct Case
     {
         const char* stored;
         int alpha;
     };
-    for (const Case& c : {Case{"abc", 0}, Case{"300", 44}, Case{"-1", 255}, Case{"200abc", 200},
-                          Case{"２００", 200}, Case{" 77", 77}}) {
+    for (const Case& c : {Case{"abc", 160}, Case{"0", 160}, Case{"256", 160}, Case{"4", 160},
+                          Case{"251", 160}, Case{"-1", 160}, Case{"5", 5}, Case{"250", 250}, Case{"300", 44},
+                          Case{"261", 5}, Case{"200abc", 200}, Case{"２００", 200}, Case{" 77", 77}}) {
         SCOPED_TRACE(c.stored);
         Store("透明度", c.stored);
+        const std::string stored = RawBytes(SettingsQPath());
         StartProgramForTest();
         EXPECT_EQ(MainLayered().alpha, c.alpha);
         EXPECT_EQ(MainLayered().flags, kit::kLayeredAlpha);
-        // Even an invisible window keeps its tray icon working.
+        EXPECT_TRUE(MainLayered().visible);
         ASSERT_NE(reminder::MainTrayIcon(), nullptr);
+        EXPECT_EQ(reminder::TransparencySlider()->Position(), 160);
+        EXPECT_EQ(RawBytes(SettingsQPath()), stored);
         EndProgramForTest();
     }
 }
@@ -183,4 +250,52 @@ TEST_F(SettingsTest, ASkinFileThatIsGoneLeavesTheBuiltInSkin)
     EXPECT_FALSE(reminder::MainSkinWindow()->HasSkinPicture());
     EXPECT_TRUE(reminder::MainSkinWindow()->SkinPicture().empty());
     EXPECT_EQ(StatusText(), "启动成功");
+}
+
+// A skin path naming no picture file (a device that never ends, a FIFO nobody writes, a huge file, a
+// directory) neither blocks nor fills memory: the window starts with its built-in skin as for a missing file.
+TEST_F(SettingsTest, ASkinPathThatIsNoPictureFileLeavesTheBuiltInSkin)
+{
+    const std::string directory = ProgramDirectoryPath().toStdString();
+    const std::string fifo = directory + "/skin.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // Real pictures at their start, so only their size keeps them out.
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::string large = directory + "/large.png";
+    const std::string tooLarge = directory + "/too-large.png";
+    for (const auto& [path, size] : {std::pair{large, 300l << 20}, std::pair{tooLarge, (64l << 20) + 1}}) {
+        ASSERT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
+        ASSERT_EQ(::truncate(path.c_str(), size), 0); // sparse: nothing of it on disk
+    }
+
+    for (const std::string& path : {std::string("/dev/zero"), fifo, large, tooLarge, directory}) {
+        SCOPED_TRACE(path);
+        Store("皮肤", path);
+        StartProgramForTest();
+        EXPECT_TRUE(reminder::MainSkinWindow()->SkinPicture().empty());
+        EXPECT_TRUE(MainLayered().visible);
+        EXPECT_EQ(StatusText(), "启动成功");
+
+        // The custom-skin button reads its file the same way.
+        kit::FileDialog::SetNextResultForTesting(true, Gbk(path));
+        reminder::OnCustomSkinClicked();
+        EXPECT_TRUE(reminder::MainSkinWindow()->SkinPicture().empty());
+        EndProgramForTest();
+    }
+}
+
+TEST_F(SettingsTest, AFailingDiskLeavesTheSettingsFileWhole)
+{
+    ChangeEverySettingOnAFullDisk([] { runtime::SetWriteFaultForTesting({4076}); });
+    runtime::SetWriteFaultForTesting({});
+}
+
+TEST_F(SettingsTest, AFullDiskLeavesTheSettingsFileWhole)
+{
+    SmallTmpfs disk(ProgramDirectoryPath().toStdString(), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs here: " << disk.Why();
+    ChangeEverySettingOnAFullDisk([&disk] { ASSERT_TRUE(disk.Fill()); });
+    EndProgramForTest();
 }

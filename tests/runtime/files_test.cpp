@@ -1,5 +1,9 @@
 #include "runtime/Encoding.h"
 #include "runtime/Files.h"
+#include "support/SmallTmpfs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +69,161 @@ TEST_F(FilesTest, FailuresGiveEmptyBytesOrFalse)
     EXPECT_FALSE(FileExists(missing));
     EXPECT_FALSE(FileExists(""));
     EXPECT_TRUE(FileExists(directory));
+}
+
+std::string Bytes(const ByteBuffer& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+ByteBuffer BufferOf(const std::string& text)
+{
+    return ByteBuffer(text.begin(), text.end());
+}
+
+mode_t ModeOf(const Text& path)
+{
+    struct stat info;
+    return ::lstat(Utf8FromCp936(path).c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+QStringList Entries(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+TEST_F(FilesTest, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile)
+{
+    SmallTmpfs disk(dir_.path().toStdString(), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs here: " << disk.Why();
+    const Text path = Path("配置.ini");
+    const std::string old(4090, 'o');
+    ASSERT_TRUE(WriteFile(path, BufferOf(old)));
+    ASSERT_TRUE(WriteFile(Path("source.mp3"), BufferOf("mp3")));
+    ASSERT_TRUE(disk.Fill());
+
+    // Longer, shorter, new: an in-place write would have freed the old file's space for the shorter one.
+    EXPECT_FALSE(WriteFile(path, ByteBuffer(5000, 'n')));
+    EXPECT_FALSE(WriteFile(path, ByteBuffer(100, 'n')));
+    EXPECT_FALSE(WriteFile(Path("new.mp3"), ByteBuffer(100, 'n')));
+    EXPECT_FALSE(CopyFile(Path("source.mp3"), path));
+    EXPECT_EQ(Bytes(ReadFile(path)), old);
+    EXPECT_EQ(Entries(dir_), (QStringList{"filler", "source.mp3", "配置.ini"}));
+}
+
+// The same failures, and those a full disk does not show (flush, rename), on any machine.
+TEST_F(FilesTest, EveryFailingStepLeavesTheOldFileWholeAndNoTemporaryFile)
+{
+    const Text path = Path("配置.ini");
+    const Text source = Path("source.mp3");
+    const std::string old(4090, 'o');
+    ASSERT_TRUE(WriteFile(source, BufferOf(std::string(6000, 's'))));
+    const struct
+    {
+        const char* name;
+        WriteFaultForTesting fault;
+    } faults[] = {
+        {"no space at all", {0, false, false}},
+        {"no space after 4076 bytes", {4076, false, false}},
+        {"flush fails", {std::nullopt, true, false}},
+        {"rename fails", {std::nullopt, false, true}},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(existing ? "replacing" : "creating");
+            ::unlink(Utf8FromCp936(path).c_str());
+            if (existing) {
+                ASSERT_TRUE(WriteFile(path, BufferOf(old)));
+            }
+            const QStringList before = Entries(dir_);
+
+            SetWriteFaultForTesting(f.fault);
+            EXPECT_FALSE(WriteFile(path, ByteBuffer(5000, 'n')));
+            EXPECT_FALSE(CopyFile(source, path));
+            SetWriteFaultForTesting({});
+
+            EXPECT_EQ(FileExists(path), existing);
+            if (existing) {
+                EXPECT_EQ(Bytes(ReadFile(path)), old);
+            }
+            EXPECT_EQ(Entries(dir_), before);
+        }
+    }
+    EXPECT_TRUE(WriteFile(path, BufferOf("new")));
+    EXPECT_EQ(Bytes(ReadFile(path)), "new");
+}
+
+TEST_F(FilesTest, ReplacedFilesKeepTheirModeAndLinks)
+{
+    const Text kept = Path("kept.ini");
+    ASSERT_TRUE(WriteFile(kept, BufferOf("old")));
+    ASSERT_EQ(::chmod(Utf8FromCp936(kept).c_str(), 0604), 0);
+    ASSERT_TRUE(WriteFile(kept, BufferOf("new")));
+    EXPECT_EQ(ModeOf(kept) & 07777, 0604u);
+
+    const mode_t umaskBefore = ::umask(027);
+    const bool created = WriteFile(Path("new.ini"), BufferOf("x"));
+    const bool copied = CopyFile(kept, Path("copy.ini"));
+    ::umask(umaskBefore);
+    ASSERT_TRUE(created && copied);
+    EXPECT_EQ(ModeOf(Path("new.ini")) & 07777, 0640u);
+    EXPECT_EQ(ModeOf(Path("copy.ini")) & 07777, 0640u);
+
+    // A link stays a link; the file it points to is replaced, or made when it is missing.
+    ASSERT_EQ(::symlink("kept.ini", Utf8FromCp936(Path("link.ini")).c_str()), 0);
+    ASSERT_EQ(::symlink("target.ini", Utf8FromCp936(Path("dangling.ini")).c_str()), 0);
+    ASSERT_TRUE(WriteFile(Path("link.ini"), BufferOf("through the link")));
+    ASSERT_TRUE(WriteFile(Path("dangling.ini"), BufferOf("made")));
+    EXPECT_TRUE(S_ISLNK(ModeOf(Path("link.ini"))));
+    EXPECT_TRUE(S_ISLNK(ModeOf(Path("dangling.ini"))));
+    EXPECT_EQ(Bytes(ReadFile(kept)), "through the link");
+    EXPECT_EQ(Bytes(ReadFile(Path("target.ini"))), "made");
+
+    // Without the right to write it, a read-only file stays (root may write anything).
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(Utf8FromCp936(kept).c_str(), 0444), 0);
+        EXPECT_FALSE(WriteFile(kept, BufferOf("refused")));
+        EXPECT_EQ(Bytes(ReadFile(kept)), "through the link");
+    }
+}
+
+// Special files are no data: reading one gives nothing at once, writing one fails and leaves it.
+TEST_F(FilesTest, OnlyRegularFilesAreReadOrReplaced)
+{
+    const Text fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(Utf8FromCp936(fifo).c_str(), 0644), 0);
+    const Text directory = Cp936FromUtf8(dir_.path().toStdString());
+    for (const Text& special : {fifo, Text("/dev/zero"), directory}) {
+        SCOPED_TRACE(special);
+        EXPECT_FALSE(TryReadFile(special).has_value());
+        EXPECT_TRUE(ReadFile(special).empty());
+        EXPECT_FALSE(CopyFile(special, Path("copy")));
+    }
+    EXPECT_FALSE(WriteFile(fifo, BufferOf("a")));
+    EXPECT_FALSE(CopyFile(Path("missing"), fifo));
+    EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
+    EXPECT_EQ(Entries(dir_), QStringList{"fifo"});
+}
+
+TEST_F(FilesTest, AReadStopsAtItsSizeLimitWithoutReadingTheFile)
+{
+    const Text path = Path("picture.png");
+    ASSERT_TRUE(WriteFile(path, ByteBuffer(1000, 'p')));
+    EXPECT_EQ(TryReadFile(path, 1000), ByteBuffer(1000, 'p'));
+    EXPECT_FALSE(TryReadFile(path, 999).has_value());
+    EXPECT_TRUE(ReadFile(path, 999).empty());
+
+    ASSERT_TRUE(WriteFile(Path("empty"), {}));
+    EXPECT_EQ(TryReadFile(Path("empty"), 0), ByteBuffer());
+    EXPECT_FALSE(TryReadFile(Path("missing")).has_value());
+
+    // A file of 300 MB that holds no data blocks is refused before a byte of it is read.
+    const Text large = Path("large.png");
+    ASSERT_TRUE(WriteFile(large, {}));
+    ASSERT_EQ(::truncate(Utf8FromCp936(large).c_str(), 300l << 20), 0);
+    EXPECT_FALSE(TryReadFile(large, 64 << 20).has_value());
 }
 
 TEST(Encoding, ConvertsBothWaysAndNeverDropsText)

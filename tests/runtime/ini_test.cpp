@@ -2,6 +2,8 @@
 #include "runtime/Files.h"
 #include "runtime/Ini.h"
 
+#include <sys/stat.h>
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -115,7 +117,38 @@ TEST_F(IniTest, WritesInPlaceAtSectionEndOrAsNewSection)
         Put(c.before, file);
         EXPECT_TRUE(IniWrite(file, c.section, c.key, c.value));
         EXPECT_EQ(Contents(file), c.after);
+
+        // In memory the same, and the key's line is the one written.
+        ByteBuffer bytes(c.before.begin(), c.before.end());
+        ASSERT_TRUE(IniWriteBytes(bytes, c.section, c.key, c.value));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.after);
+        const auto line = IniFindKeyLine(c.after, c.section, c.key);
+        ASSERT_TRUE(line.has_value());
+        const std::string content = c.after.substr(line->begin, line->end - line->begin);
+        EXPECT_EQ(content.substr(content.find('=') + 1), c.value);
     }
+}
+
+// A settings path that names a FIFO neither blocks nor gets replaced; a write that cannot be completed
+// leaves the file as it was.
+TEST_F(IniTest, AFileThatCannotBeReadOrWrittenStaysAsItWas)
+{
+    const Text fifo = Path("fifo.ini");
+    ASSERT_EQ(::mkfifo(Utf8FromCp936(fifo).c_str(), 0644), 0);
+    EXPECT_EQ(IniRead(fifo, "a", "k"), "");
+    EXPECT_FALSE(IniWrite(fifo, "a", "k", "v"));
+    struct stat info;
+    ASSERT_EQ(::stat(Utf8FromCp936(fifo).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    const Text file = Path();
+    const std::string before = "[a]\r\nk=1\r\n[b]\r\nTranslationSpeechHostSetting=tts.example\r\n";
+    Put(before, file);
+    SetWriteFaultForTesting({before.size() - 14});
+    EXPECT_FALSE(IniWrite(file, "a", "k", "2"));
+    EXPECT_FALSE(IniWrite(file, "c", "k", "2"));
+    SetWriteFaultForTesting({});
+    EXPECT_EQ(Contents(file), before);
 }
 
 TEST_F(IniTest, CreatesTheFileAndReadsBackWhatItWrote)

@@ -1,6 +1,7 @@
 #include "util/IniKeyRemoval.h"
 
 #include "platform/CodePage.h"
+#include "runtime/Files.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,15 +17,12 @@ namespace {
 
 class IniRemoveKeyTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
     Text Path() const { return dir_.filePath("settings.ini").toStdString(); }
 
-    void Write(const std::string& bytes) const
-    {
-        std::ofstream(Path(), std::ios::binary) << bytes;
-    }
+    void Write(const std::string& bytes) const { std::ofstream(Path(), std::ios::binary) << bytes; }
 
     std::string Read() const
     {
@@ -32,15 +30,17 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 
 } // namespace
 
-TEST_F(IniRemoveKeyTest, RemovesTheKeyLineAndOneLineBreak)
+TEST_F(IniRemoveKeyTest, RemovesOnlyTheKeysOwnLineAndOneLineBreak)
 {
-    struct Case {
+    const std::string m = kIniRemoveMarker;
+    struct Case
+    {
         std::string before;
         Text section;
         Text key;
@@ -66,6 +66,17 @@ TEST_F(IniRemoveKeyTest, RemovesTheKeyLineAndOneLineBreak)
         {"[a]\r\ny=1\r\n[s]\nx=1\nk=v", "s", "k", "[a]\r\ny=1\r\n[s]\nx=1\n"},
         // Bytes after a zero byte belong to the file too.
         {std::string("[s]\r\nk=v\r\n\0tail", 15), "s", "k", std::string("[s]\r\n\0tail", 10)},
+        // Wherever else the marker text stands, only the key's own line goes.
+        {GbkFromUtf8("[皮肤]\r\n皮肤=/home/u/" + m + ".png\r\n[弹窗提示]\r\n弹窗提示=真\r\n"),
+         GbkFromUtf8("弹窗提示"), GbkFromUtf8("弹窗提示"),
+         GbkFromUtf8("[皮肤]\r\n皮肤=/home/u/" + m + ".png\r\n[弹窗提示]\r\n")},
+        {"; " + m + "\r\n[s]\r\nk=v\r\n", "s", "k", "; " + m + "\r\n[s]\r\n"},
+        {"[s]\r\n" + m + "=1\r\nk=v\r\n", "s", "k", "[s]\r\n" + m + "=1\r\n"},
+        {"[" + m + "]\r\nx=1\r\n[s]\r\nk=v\r\ny=2\r\n", "s", "k", "[" + m + "]\r\nx=1\r\n[s]\r\ny=2\r\n"},
+        {"[s]\r\nk=" + m + "\r\nother=" + m + "\r\n", "s", "k", "[s]\r\nother=" + m + "\r\n"},
+        // The key was missing: its section is left behind, the line holding the marker stays.
+        {"[a]\r\nx=" + m + "\r\n", "s", "k", "[a]\r\nx=" + m + "\r\n[s]\r\n"},
+        {"[a]\r\nx=" + m + "\r\n[s]\r\ny=1\r\n", "s", "k", "[a]\r\nx=" + m + "\r\n[s]\r\ny=1\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
@@ -77,10 +88,27 @@ TEST_F(IniRemoveKeyTest, RemovesTheKeyLineAndOneLineBreak)
     }
 }
 
+// A disk that cannot take the new file: the old one stays whole, without a marker or a temporary file.
+TEST_F(IniRemoveKeyTest, AFailedWriteLeavesTheFileWhole)
+{
+    const std::string before = "[s]\r\nk=v\r\n[t]\r\nx=1\r\n";
+    Write(before);
+    for (const std::size_t space : {0, 10, 14}) { // the file without the key takes 15 bytes
+        runtime::SetWriteFaultForTesting({space});
+        IniRemoveKey(Path(), "s", "k");
+        IniRemoveKey(Path(), "new", "k");
+        runtime::SetWriteFaultForTesting({});
+        EXPECT_EQ(Read(), before) << space;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(Path()).parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST_F(IniRemoveKeyTest, FileWhoseTextHidesTheKeyIsLeftAsItWas)
 {
-    const std::string utf16 = std::string("\xFF\xFE", 2) +
-                              platform::FromWide(platform::kUtf16LeCodePage, u"[s]\r\nk=v\r\nx=1\r\n");
+    const std::string utf16 =
+        std::string("\xFF\xFE", 2) + platform::FromWide(platform::kUtf16LeCodePage, u"[s]\r\nk=v\r\nx=1\r\n");
     const std::string zeroFirst("\0[s]\r\nk=v\r\n", 11);
     for (const std::string& before : {utf16, zeroFirst}) {
         Write(before);
@@ -99,7 +127,8 @@ TEST_F(IniRemoveKeyTest, MissingFileStaysMissing)
 TEST(TextToBool, OnlyTheExactTrueWordInModeOne)
 {
     const Text yes = GbkFromUtf8("真");
-    struct Case {
+    struct Case
+    {
         Text text;
         bool value;
         int mode;
@@ -111,7 +140,7 @@ TEST(TextToBool, OnlyTheExactTrueWordInModeOne)
         {GbkFromUtf8("假"), true, 1, false},
         {"1", true, 1, false},
         {"", true, 1, false},
-        {yes, false, 3, true},  // outside 1..2 counts as 1
+        {yes, false, 3, true}, // outside 1..2 counts as 1
         {yes, false, 0, true},
         {yes, false, 2, false}, // mode 2 reads the value only
         {"", true, 2, true},

@@ -1,5 +1,7 @@
 #include "util/PathChecks.h"
 
+#include "runtime/Files.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -93,6 +95,15 @@ TEST_F(PathChecksTest, CopyTakesCp936NamesAndFailsSilently)
     util::CopyFileTo(root_ + "/file.mp3", "");
     for (const char* name : {"/sub/a.mp3", "/missing", "/c.mp3", "/d.mp3"})
         EXPECT_FALSE(std::filesystem::exists(root_ + name)) << name;
+    // A copy that cannot be written whole leaves the target as it was, without a temporary file.
+    Write(root_ + "/sub/old.mp3", "old");
+    runtime::SetWriteFaultForTesting({1});
+    util::CopyFileTo(root_ + "/file.mp3", root_ + "/sub/old.mp3");
+    runtime::SetWriteFaultForTesting({});
+    EXPECT_EQ(Read(root_ + "/sub/old.mp3"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ + "/sub"),
+                            std::filesystem::directory_iterator()),
+              2); // the copy above and old.mp3 only
     // Copying a file onto itself leaves it whole.
     util::CopyFileTo(root_ + "/file.mp3", root_ + "/file.mp3");
     EXPECT_EQ(Read(root_ + "/file.mp3"), "abc");

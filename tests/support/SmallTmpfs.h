@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A tmpfs of a few pages mounted over a directory, so a test meets a really full disk. The mount lives in a
+// private mount namespace of the calling thread only and is gone with the object. It needs the right to
+// mount (root or CAP_SYS_ADMIN); Mounted() tells whether it worked, and tests skip when it did not.
+class SmallTmpfs
+{
+  public:
+    SmallTmpfs(const std::string& directory, std::size_t bytes);
+    ~SmallTmpfs();
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::string& Why() const { return why_; }
+
+    // Takes every byte that is left with a filler file; false when the disk would not fill.
+    bool Fill();
+
+  private:
+    std::string directory_;
+    bool mounted_ = false;
+    std::string why_;
+};
