@@ -44,7 +44,12 @@ void ComboboxEx::SetCurrentItem(int item)
 
 void ComboboxEx::SetTag(const runtime::Text& tag)
 {
-    setPlaceholderText(ToQString(tag));
+    m_tag = tag;
+}
+
+runtime::Text ComboboxEx::Tag() const
+{
+    return m_tag;
 }
 
 } // namespace kit

@@ -26,11 +26,15 @@ class ComboboxEx : public QComboBox
     int CurrentItem() const { return currentIndex() + 1; }
     void SetCurrentItem(int item); // 0 or out of range: no item chosen
 
-    // A hint shown while no item is chosen.
+    // A tag is the program's own data kept with the control; it is never drawn.
     void SetTag(const runtime::Text& tag);
+    runtime::Text Tag() const;
 
   signals:
     void selectionChanged();
+
+  private:
+    runtime::Text m_tag;
 };
 
 } // namespace kit

@@ -36,10 +36,14 @@ class OneLineDelegate : public QStyledItemDelegate
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant& value, const QLocale& locale) const override
     {
-        QString text = QStyledItemDelegate::displayText(value, locale);
+        // Qt's own display text has already turned LF into U+2028, which the drawing takes as a second line
+        // and elides: start from the cell's own text.
+        QString text = value.typeId() == QMetaType::QString ? value.toString()
+                                                            : QStyledItemDelegate::displayText(value, locale);
         text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        for (const QChar lineBreak :
+             {QChar(u'\n'), QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+            text.replace(lineBreak, QLatin1Char(' '));
         return text;
     }
 };

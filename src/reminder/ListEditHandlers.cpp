@@ -20,7 +20,8 @@ constexpr int kNameColumn = 2;
 constexpr int kTimeColumn = 3;
 constexpr int kEventColumn = 4;
 
-// The stored reminder of a row follows its cells, so the scan, the greeting and saving see what the list shows.
+// The stored reminder of a row follows its cells, so the scan, the greeting and saving see what the list
+// shows.
 void StoreEditedRow(kit::SuperlistboxEx* list, int row, int column, const runtime::Text& text)
 {
     ReminderTable* table = Reminders();
@@ -36,7 +37,7 @@ void StoreEditedRow(kit::SuperlistboxEx* list, int row, int column, const runtim
     auto cell = [&](int c) { return kit::exui_quwenben_SuperlistboxEx(list, row, c); };
     entry.recordLine =
         RecordLineFromCells(cell(kNumberColumn), cell(kNameColumn), cell(kTimeColumn), cell(kEventColumn));
-    table->SetEntry(row, entry);
+    table->EditEntry(row, entry, column == kTimeColumn);
 }
 
 void EditCell(int column, const char* title)

@@ -4,7 +4,6 @@
 #include "runtime/Clock.h"
 #include "runtime/DateTime.h"
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -19,35 +18,46 @@ std::int64_t SecondOf(runtime::DateTime value)
 
 } // namespace
 
-ReminderTable::ReminderTable() : entries_(MaxReminders), writtenAt_(MaxReminders, 0.0) {}
+ReminderTable::ReminderTable() : rows_(MaxReminders) {}
 
 int ReminderTable::Size() const
 {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(entries_.size());
+    return static_cast<int>(rows_.size());
 }
 
 ReminderEntry ReminderTable::Entry(int index) const
 {
     std::lock_guard lock(mutex_);
-    if (index < 1 || index > static_cast<int>(entries_.size()))
+    if (index < 1 || index > static_cast<int>(rows_.size()))
         return {};
-    return entries_[index - 1];
+    return rows_[index - 1].entry;
 }
 
 std::vector<ReminderEntry> ReminderTable::Snapshot() const
 {
     std::lock_guard lock(mutex_);
-    return entries_;
+    std::vector<ReminderEntry> entries;
+    entries.reserve(rows_.size());
+    for (const Row& row : rows_)
+        entries.push_back(row.entry);
+    return entries;
 }
 
-ReminderEntry& ReminderTable::Slot(int index)
+ReminderTable::Row& ReminderTable::Slot(int index)
 {
-    if (index > static_cast<int>(entries_.size())) {
-        entries_.resize(index);
-        writtenAt_.resize(index, 0.0);
-    }
-    return entries_[index - 1];
+    if (index > static_cast<int>(rows_.size()))
+        rows_.resize(index);
+    Row& row = rows_[index - 1];
+    if (row.id == 0)
+        row.id = ++lastId_;
+    return row;
+}
+
+void ReminderTable::Arm(Row& row)
+{
+    // A due time already past when it is written is never announced.
+    row.pending = SecondOf(row.entry.dueTime) >= SecondOf(runtime::CurrentDateTime());
 }
 
 void ReminderTable::Changed()
@@ -61,8 +71,22 @@ void ReminderTable::SetEntry(int index, const ReminderEntry& entry)
     if (index < 1)
         return;
     std::lock_guard lock(mutex_);
-    Slot(index) = entry;
-    writtenAt_[index - 1] = runtime::CurrentDateTime();
+    Row& row = Slot(index);
+    row.id = ++lastId_;
+    row.entry = entry;
+    Arm(row);
+    Changed();
+}
+
+void ReminderTable::EditEntry(int index, const ReminderEntry& entry, bool retimed)
+{
+    if (index < 1)
+        return;
+    std::lock_guard lock(mutex_);
+    Row& row = Slot(index);
+    row.entry = entry;
+    if (retimed)
+        Arm(row);
     Changed();
 }
 
@@ -71,8 +95,9 @@ void ReminderTable::SetDueTime(int index, runtime::DateTime dueTime)
     if (index < 1)
         return;
     std::lock_guard lock(mutex_);
-    Slot(index).dueTime = dueTime;
-    writtenAt_[index - 1] = runtime::CurrentDateTime();
+    Row& row = Slot(index);
+    row.entry.dueTime = dueTime;
+    Arm(row);
     Changed();
 }
 
@@ -81,7 +106,7 @@ void ReminderTable::SetPersonName(int index, const runtime::Text& name)
     if (index < 1)
         return;
     std::lock_guard lock(mutex_);
-    Slot(index).personName = name;
+    Slot(index).entry.personName = name;
     Changed();
 }
 
@@ -90,7 +115,7 @@ void ReminderTable::SetEventText(int index, const runtime::Text& eventText)
     if (index < 1)
         return;
     std::lock_guard lock(mutex_);
-    Slot(index).eventText = eventText;
+    Slot(index).entry.eventText = eventText;
     Changed();
 }
 
@@ -99,71 +124,84 @@ void ReminderTable::SetRecordLine(int index, const runtime::Text& recordLine)
     if (index < 1)
         return;
     std::lock_guard lock(mutex_);
-    Slot(index).recordLine = recordLine;
+    Slot(index).entry.recordLine = recordLine;
     Changed();
 }
 
 void ReminderTable::Remove(int index)
 {
     std::lock_guard lock(mutex_);
-    if (index < 1 || index > static_cast<int>(entries_.size()))
+    if (index < 1 || index > static_cast<int>(rows_.size()))
         return;
-    entries_.erase(entries_.begin() + (index - 1));
-    entries_.emplace_back();
-    writtenAt_.erase(writtenAt_.begin() + (index - 1));
-    writtenAt_.push_back(0.0);
+    rows_.erase(rows_.begin() + (index - 1));
+    rows_.emplace_back();
     Changed();
 }
 
 void ReminderTable::Clear()
 {
     std::lock_guard lock(mutex_);
-    for (ReminderEntry& entry : entries_)
-        entry = ReminderEntry{};
-    std::fill(writtenAt_.begin(), writtenAt_.end(), 0.0);
+    for (Row& row : rows_)
+        row = Row{};
     Changed();
 }
 
-bool ReminderTable::Armed(std::size_t slot) const
+std::optional<DueReminder> ReminderTable::TakeDue(runtime::DateTime from, runtime::DateTime upTo)
 {
-    return SecondOf(entries_[slot].dueTime) >= SecondOf(writtenAt_[slot]);
-}
-
-std::vector<DueReminder> ReminderTable::DueBetween(runtime::DateTime after, runtime::DateTime upTo) const
-{
-    const std::int64_t from = SecondOf(after);
-    const std::int64_t to = SecondOf(upTo);
-    std::vector<DueReminder> due;
+    const std::int64_t first = SecondOf(from);
+    const std::int64_t last = SecondOf(upTo);
     std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const std::int64_t second = SecondOf(entries_[i].dueTime);
-        if (second > from && second <= to && Armed(i))
-            due.push_back({static_cast<int>(i) + 1, entries_[i]});
+    std::size_t best = rows_.size();
+    std::int64_t bestSecond = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!rows_[i].pending)
+            continue;
+        const std::int64_t second = SecondOf(rows_[i].entry.dueTime);
+        if (second >= first && second <= last && (best == rows_.size() || second < bestSecond)) {
+            best = i;
+            bestSecond = second;
+        }
     }
-    std::stable_sort(due.begin(), due.end(), [](const DueReminder& a, const DueReminder& b) {
-        return SecondOf(a.entry.dueTime) < SecondOf(b.entry.dueTime);
-    });
-    return due;
+    if (best == rows_.size())
+        return std::nullopt;
+    Row& row = rows_[best];
+    row.pending = false;
+    return DueReminder{row.id, static_cast<int>(best) + 1, row.entry};
 }
 
-std::optional<runtime::DateTime> ReminderTable::NextDueAfter(runtime::DateTime after) const
+std::optional<runtime::DateTime> ReminderTable::NextDue(runtime::DateTime from) const
 {
-    const std::int64_t from = SecondOf(after);
+    const std::int64_t first = SecondOf(from);
     std::optional<runtime::DateTime> next;
     std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const std::int64_t second = SecondOf(entries_[i].dueTime);
-        if (second > from && Armed(i) && (!next || second < SecondOf(*next)))
-            next = entries_[i].dueTime;
+    for (const Row& row : rows_) {
+        if (!row.pending)
+            continue;
+        const std::int64_t second = SecondOf(row.entry.dueTime);
+        if (second >= first && (!next || second < SecondOf(*next)))
+            next = row.entry.dueTime;
     }
     return next;
 }
 
-int ReminderTable::IndexOf(const ReminderEntry& entry) const
+int ReminderTable::RowOf(ReminderId id) const
+{
+    if (id == 0)
+        return 0;
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].id == id)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+ReminderId ReminderTable::IdOf(int index) const
 {
     std::lock_guard lock(mutex_);
-    const auto found = std::find(entries_.begin(), entries_.end(), entry);
-    return found == entries_.end() ? 0 : static_cast<int>(found - entries_.begin()) + 1;
+    if (index < 1 || index > static_cast<int>(rows_.size()))
+        return 0;
+    return rows_[index - 1].id;
 }
 
 std::uint64_t ReminderTable::Generation() const

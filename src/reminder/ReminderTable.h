@@ -25,19 +25,28 @@ struct ReminderEntry
     bool operator==(const ReminderEntry&) const = default;
 };
 
-// An entry that falls due, with the row it held when it was found.
+// Identity of a reminder in the table: it stays with the reminder's row when rows above it go and when the
+// reminder is edited. 0 names no reminder.
+using ReminderId = std::uint64_t;
+
+// A reminder taken for announcement: its identity, the row it held then and a copy of its entry.
 struct DueReminder
 {
+    ReminderId id = 0;
     int index = 0;
     ReminderEntry entry;
 };
 
-// The reminders by list row, 1..Size(). Shared between the window thread and the scan workers: every call
+// The reminders by list row, 1..Size(). Shared between the window thread and the scan worker: every call
 // takes the table's lock, readers get copies, and every change bumps a generation counter that a worker can
 // wait on. Indexes below 1 read as an empty entry and are never written.
+//
+// Each written row carries an identity and a flag "to be announced". Writing a due time sets the flag when
+// that second is not yet past; TakeDue clears it, so a reminder is taken once however late in its second it
+// was written.
 class ReminderTable
 {
-public:
+  public:
     ReminderTable();
 
     int Size() const;
@@ -46,26 +55,30 @@ public:
     ReminderEntry Entry(int index) const;
     std::vector<ReminderEntry> Snapshot() const; // entries 1..Size() in order
 
-    // Writers grow the table as needed; an index below 1 is ignored.
+    // A new reminder in row `index` (added or loaded): a new identity, to be announced unless its due second
+    // is already past. Writers grow the table as needed; an index below 1 is ignored.
     void SetEntry(int index, const ReminderEntry& entry);
-    void SetDueTime(int index, runtime::DateTime dueTime);
+    // The reminder of row `index` edited: it keeps its identity. A due time typed anew (`retimed`) is to be
+    // announced as in SetEntry; otherwise whether it is still to be announced stays as it was.
+    void EditEntry(int index, const ReminderEntry& entry, bool retimed);
+    void SetDueTime(int index, runtime::DateTime dueTime); // as an edit with `retimed`
     void SetPersonName(int index, const runtime::Text& name);
     void SetEventText(int index, const runtime::Text& eventText);
     void SetRecordLine(int index, const runtime::Text& recordLine);
 
-    // Removes entry i; later entries move up one and a zero entry fills the end.
+    // Removes entry i; later entries move up one, with their identities, and a zero entry fills the end.
     void Remove(int index);
-    // Every entry back to zero; the size stays.
+    // Every entry back to zero, with no identity; the size stays.
     void Clear();
 
-    // Entries whose due second lies after `after` and at or before `upTo`, leaving out those that were
-    // already past when their due time was written (loaded or edited into the past); earliest first, ties
-    // in row order.
-    std::vector<DueReminder> DueBetween(runtime::DateTime after, runtime::DateTime upTo) const;
-    // The earliest due time after `after` among the entries DueBetween would give, if any.
-    std::optional<runtime::DateTime> NextDueAfter(runtime::DateTime after) const;
-    // The row of the first entry equal to `entry`; 0 when none is.
-    int IndexOf(const ReminderEntry& entry) const;
+    // Takes the reminder still to be announced whose due second is the earliest within from..upTo (both
+    // included; ties in row order) and clears its flag.
+    std::optional<DueReminder> TakeDue(runtime::DateTime from, runtime::DateTime upTo);
+    // The earliest due time at or after `from` among the reminders still to be announced, if any.
+    std::optional<runtime::DateTime> NextDue(runtime::DateTime from) const;
+    // The row that holds the reminder now; 0 when it is gone.
+    int RowOf(ReminderId id) const;
+    ReminderId IdOf(int index) const; // 0 for a row never written
 
     // Counts every change; WaitForChange returns as soon as it differs from `seen` or the time is up and
     // gives the generation it saw last.
@@ -74,15 +87,22 @@ public:
     // Counts as a change without touching an entry: wakes every waiter (workers told to stop).
     void WakeWaiters();
 
-private:
-    ReminderEntry& Slot(int index); // grows; lock held
-    void Changed();                 // lock held
-    bool Armed(std::size_t slot) const; // lock held: not already past when its due time was written
+  private:
+    struct Row
+    {
+        ReminderEntry entry;
+        ReminderId id = 0;
+        bool pending = false; // to be announced
+    };
+
+    Row& Slot(int index); // grows, and gives the row an identity if it has none; lock held
+    void Arm(Row& row);   // lock held
+    void Changed();       // lock held
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::vector<ReminderEntry> entries_; // entries_[0] is row 1
-    std::vector<runtime::DateTime> writtenAt_; // when each entry's due time was last written
+    std::vector<Row> rows_; // rows_[0] is row 1
+    ReminderId lastId_ = 0;
     std::uint64_t generation_ = 0;
 };
 

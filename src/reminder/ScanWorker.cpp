@@ -56,32 +56,33 @@ int MillisecondsUntil(runtime::DateTime now, runtime::DateTime due)
     return static_cast<int>(std::clamp<std::int64_t>(ms, 1, pollIntervalMs.load()));
 }
 
-// Writes "已执行" into the row that holds the entry now (rows may have moved while it was announced).
-void MarkDoneOnWindowThread(const ReminderEntry& entry)
+// Writes "已执行" into the row that holds the reminder when the window thread gets to it: rows may have moved
+// or gone since it was taken, and only the window thread changes them.
+void MarkDoneOnWindowThread(ReminderId id)
 {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [entry] {
+        [id] {
             ReminderTable* table = Reminders();
-            const int row = table ? table->IndexOf(entry) : 0;
+            const int row = table ? table->RowOf(id) : 0;
             if (row > 0)
                 kit::exui_zhiwenben_SuperlistboxEx(ReminderList(), row, 5, Gbk("已执行"));
         },
         Qt::QueuedConnection);
 }
 
-void Announce(WorkerState& state, const ReminderEntry& entry)
+void Announce(WorkerState& state, const DueReminder& due)
 {
     if (announcementHook)
-        announcementHook(entry);
-    const runtime::Text greeting = GreetingText(entry);
+        announcementHook(due.entry);
+    const runtime::Text greeting = GreetingText(due.entry);
     lastGreeting.Set(greeting);
     if (state.popup->load())
         util::MessageBoxAutoClose(greeting, 0, GreetingBoxTitle());
     if (state.stopping)
         return;
     util::SpeakViaWinHttp(greeting);
-    MarkDoneOnWindowThread(entry);
+    MarkDoneOnWindowThread(due.id);
 }
 
 } // namespace
@@ -170,27 +171,26 @@ void ScanReminders()
     if (!table)
         return;
     // A reminder due in the very second the scan starts still counts; anything earlier is past.
-    runtime::DateTime lookedUntil = runtime::AddSeconds(state.startedAt, -1);
-    std::uint64_t seen = table->Generation();
+    const runtime::DateTime from = state.startedAt;
     while (!state.stopping) {
-        if (!platform::HonourSuspension() || state.stopping)
-            return;
-        seen = table->Generation();
+        // Read before looking: a reminder written after the look wakes the wait below at once.
+        const std::uint64_t seen = table->Generation();
         const runtime::DateTime now = runtime::CurrentDateTime();
-        for (const DueReminder& due : table->DueBetween(lookedUntil, now)) {
+        for (;;) {
             // A safe point before every announcement: nothing starts while the worker is paused.
             if (!platform::HonourSuspension() || state.stopping)
                 return;
-            const int row = table->IndexOf(due.entry);
-            if (row == 0)
-                continue; // deleted or edited while an earlier one was announced
-            scanPosition = row;
-            Announce(state, due.entry);
+            // One at a time, so a row deleted or edited during an announcement is taken as it is now.
+            const std::optional<DueReminder> due = table->TakeDue(from, now);
+            if (!due)
+                break;
+            scanPosition = due->index;
+            Announce(state, *due);
         }
-        lookedUntil = now;
         ++looks;
-        const std::optional<runtime::DateTime> next = table->NextDueAfter(lookedUntil);
-        const int waitMs = next ? MillisecondsUntil(runtime::CurrentDateTime(), *next) : pollIntervalMs.load();
+        const std::optional<runtime::DateTime> next = table->NextDue(from);
+        const int waitMs =
+            next ? MillisecondsUntil(runtime::CurrentDateTime(), *next) : pollIntervalMs.load();
         table->WaitForChange(seen, std::chrono::milliseconds(waitMs));
     }
 }

@@ -10,13 +10,14 @@
 namespace reminder {
 
 // The one scan worker. It sleeps until the next due second or a change of the reminder table, then
-// announces every reminder whose due second has come since it last looked, once, earliest first. Pausing
-// works through the thread's suspend count, honoured before each announcement.
+// announces every reminder still to be announced whose due second has come (from the second the scan
+// started on), once, earliest first, and has its row marked on the window thread. Pausing works through the
+// thread's suspend count, honoured before each announcement.
 //
 // Started and stopped on the window thread.
-bool StartScanWorker();      // false when a worker exists already
+bool StartScanWorker(); // false when a worker exists already
 bool ScanWorkerExists();
-void StopScanWorker();       // ends the worker and waits for it; safe when none exists
+void StopScanWorker(); // ends the worker and waits for it; safe when none exists
 
 // The worker thread's body.
 void ScanThreadEntry();

@@ -88,6 +88,29 @@ TEST(ComboboxTest, ChoosingAnItemRaisesSelectionChangedAfterTheChoice)
     EXPECT_EQ(spy.size(), 0);
 }
 
+// A tag is data the program keeps with the control: the box draws exactly as one without it.
+TEST(ComboboxTest, ATagIsKeptAsDataAndNeverDrawn)
+{
+    kit::ComboboxEx tagged;
+    kit::ComboboxEx plain;
+    for (kit::ComboboxEx* combo : {&tagged, &plain}) {
+        combo->resize(50, 24);
+        combo->AddItem(Gbk("秒钟"), 1);
+    }
+    EXPECT_EQ(tagged.Tag(), "");
+    tagged.SetTag(Gbk("选择时间单位"));
+    EXPECT_EQ(tagged.Tag(), Gbk("选择时间单位"));
+    EXPECT_EQ(tagged.CurrentItem(), 0);
+    EXPECT_TRUE(tagged.currentText().isEmpty());
+    EXPECT_TRUE(tagged.placeholderText().isEmpty());
+    EXPECT_EQ(tagged.grab().toImage(), plain.grab().toImage());
+
+    // Once an item is chosen the box shows it.
+    tagged.SetCurrentItem(1);
+    EXPECT_EQ(tagged.currentText(), QStringLiteral("秒钟"));
+    EXPECT_NE(tagged.grab().toImage(), plain.grab().toImage());
+}
+
 TEST(ChoiceboxTest, ToggleIsRaisedAfterTheStateChangedAndOnlyForTheUser)
 {
     kit::ChoiceboxEx box(Gbk("弹窗提示"));

@@ -124,6 +124,33 @@ TEST_F(ListTest, CellTextsRoundTripExactly)
     }
 }
 
+// A row is one line high: a cell of several lines draws each line's text, the breaks as spaces, exactly as
+// the same text written on one line; the stored text keeps its breaks.
+TEST_F(ListTest, AMultiLineCellDrawsEveryLineAsOneLine)
+{
+    const struct
+    {
+        const char* lines;
+        const char* oneLine;
+    } cases[] = {{"aa\r\nbb", "aa bb"}, {"\r\nbb", " bb"}, {"aa\nbb\rcc", "aa bb cc"}};
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        kit::exui_shanchuquanbu_SuperlistboxEx(&list);
+        AddRows(3);
+        kit::exui_zhiwenben_SuperlistboxEx(&list, 1, 4, Gbk(c.lines));
+        kit::exui_zhiwenben_SuperlistboxEx(&list, 2, 4, Gbk(c.oneLine));
+        kit::exui_zhiwenben_SuperlistboxEx(&list, 3, 4, "");
+        EXPECT_EQ(kit::exui_quwenben_SuperlistboxEx(&list, 1, 4), Gbk(c.lines));
+        auto drawnCell = [&](int row) {
+            return list.viewport()->grab(list.visualItemRect(list.item(row - 1, 3))).toImage();
+        };
+        EXPECT_EQ(drawnCell(1), drawnCell(2));
+        EXPECT_NE(drawnCell(2), drawnCell(3)); // text was drawn at all
+    }
+}
+
 TEST_F(ListTest, OutOfRangeRowsAndColumnsAreHarmless)
 {
     AddRows(2);

@@ -1,5 +1,7 @@
 #include "reminder/AppState.h"
 #include "reminder/ReminderTable.h"
+#include "runtime/Clock.h"
+#include "runtime/DateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,76 @@ TEST(ReminderTable, RemoveMovesLaterEntriesUpAndClearZeroesAll)
     for (const ReminderEntry& entry : table.Snapshot())
         ASSERT_EQ(entry, ReminderEntry{});
     EXPECT_EQ(table.Size(), 900);
+}
+
+TEST(ReminderTable, IdentityStaysWithItsRowAndNeverComesFromTheTexts)
+{
+    ReminderTable table;
+    table.SetEntry(1, Named("same", 1.0));
+    table.SetEntry(2, Named("same", 1.0));
+    table.SetEntry(3, Named("other", 1.0));
+    const reminder::ReminderId first = table.IdOf(1);
+    const reminder::ReminderId copy = table.IdOf(2);
+    const reminder::ReminderId other = table.IdOf(3);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, copy);
+    EXPECT_EQ(table.RowOf(copy), 2);
+
+    // An edit keeps the identity; a removal above moves it up with its row.
+    table.EditEntry(2, Named("edited", 2.0), true);
+    table.Remove(1);
+    EXPECT_EQ(table.RowOf(first), 0);
+    EXPECT_EQ(table.RowOf(copy), 1);
+    EXPECT_EQ(table.RowOf(other), 2);
+    EXPECT_EQ(table.IdOf(reminder::MaxReminders), 0u);
+
+    // A new reminder written where one was gets an identity of its own.
+    table.SetEntry(2, Named("other", 1.0));
+    EXPECT_EQ(table.RowOf(other), 0);
+    EXPECT_NE(table.IdOf(2), other);
+
+    table.Clear();
+    EXPECT_EQ(table.RowOf(copy), 0);
+    EXPECT_EQ(table.IdOf(1), 0u);
+    EXPECT_EQ(table.RowOf(0), 0);
+}
+
+TEST(ReminderTable, EachReminderIsTakenOnceIfItsSecondWasNotPastWhenWritten)
+{
+    const runtime::DateTime t = runtime::DateTimeFromParts({2030, 1, 1, 10, 0, 0}).value();
+    runtime::DateTime now = t;
+    runtime::SetClockForTesting([&] { return now; });
+    ReminderTable table;
+    table.SetEntry(1, Named("later", runtime::AddSeconds(t, 5)));
+    table.SetEntry(2, Named("past", runtime::AddSeconds(t, -1)));
+    table.SetEntry(3, Named("now", t));
+    table.SetEntry(4, Named("now too", t));
+
+    // The current second counts whenever in it the reminder was written; ties in row order, once each.
+    EXPECT_EQ(table.TakeDue(t, t)->index, 3);
+    const std::optional<reminder::DueReminder> second = table.TakeDue(t, t);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->index, 4);
+    EXPECT_EQ(second->id, table.IdOf(4));
+    EXPECT_EQ(second->entry, Named("now too", t));
+    EXPECT_FALSE(table.TakeDue(t, t));
+    EXPECT_EQ(table.NextDue(t), runtime::AddSeconds(t, 5));
+
+    // Seconds before `from` are left alone; a reminder already past when written never comes.
+    now = runtime::AddSeconds(t, 10);
+    EXPECT_FALSE(table.TakeDue(runtime::AddSeconds(t, 6), now));
+    EXPECT_EQ(table.TakeDue(runtime::AddSeconds(t, -60), now)->index, 1);
+    EXPECT_FALSE(table.TakeDue(runtime::AddSeconds(t, -60), now));
+
+    // An edit of the texts leaves a taken reminder taken; a new due time not yet past arms it again, a past
+    // one does not.
+    table.EditEntry(3, Named("renamed", t), false);
+    table.EditEntry(2, Named("past", runtime::AddSeconds(t, 9)), true);
+    EXPECT_FALSE(table.TakeDue(t, now));
+    table.EditEntry(3, Named("renamed", now), true);
+    EXPECT_EQ(table.TakeDue(t, now)->entry.personName, "renamed");
+    EXPECT_FALSE(table.NextDue(t));
+    runtime::SetClockForTesting({});
 }
 
 TEST(ReminderTable, WaitForChangeWakesOnAWriteFromAnotherThread)

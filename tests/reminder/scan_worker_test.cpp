@@ -2,20 +2,24 @@
 
 #include "kit/ChoiceboxEx.h"
 #include "reminder/ListEditHandlers.h"
+#include "reminder/RecordsHandlers.h"
 #include "reminder/ScanHandlers.h"
 #include "reminder/ScanWorker.h"
 #include "runtime/Files.h"
 #include "runtime/Ini.h"
+#include "support/Gate.h"
 #include "support/LocalHttpServer.h"
 #include "support/SpeechPlayback.h"
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 // The main window with the first speech endpoint served on 127.0.0.1 and the scan looking at the clock
 // every few milliseconds, so tests can move the clock and see the worker follow.
 class ScanWorkerTest : public MainWindowFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(cacheDir_.isValid());
@@ -30,6 +34,7 @@ protected:
     void TearDown() override
     {
         MainWindowFixture::TearDown();
+        reminder::SetAnnouncementHookForTesting({});
         reminder::SetScanPollIntervalForTesting(1000);
         playback_.reset();
     }
@@ -48,9 +53,14 @@ protected:
 
     std::string LastGreeting() const { return Utf8(reminder::lastGreeting.Get()); }
 
+    static void Select(int row)
+    {
+        kit::exui_zhixuanzhong_SuperlistboxEx(reminder::ReminderList(), row, true, true, false);
+    }
+
     testsupport::LocalHttpServer server_;
 
-private:
+  private:
     QTemporaryDir cacheDir_;
     std::optional<testsupport::SpeechPlayback> playback_;
 };
@@ -73,7 +83,8 @@ TEST_F(ScanWorkerTest, ADueReminderIsShownSpokenAndMarkedOnce)
 
         SetNow(2030, 1, 1, 10, 5, 0);
         ASSERT_TRUE(WaitForStatusCell(1, "已执行"));
-        const std::string greeting = "你好，张三同志，在2030年1月1日10时5分你有待办事项【开会】需要完成！请及时进行行！";
+        const std::string greeting =
+            "你好，张三同志，在2030年1月1日10时5分你有待办事项【开会】需要完成！请及时进行行！";
         EXPECT_EQ(LastGreeting(), greeting);
         ASSERT_EQ(server_.RequestCount(), requestsBefore + 1);
         EXPECT_EQ(server_.LastRequest().path, "/gettts");
@@ -235,4 +246,104 @@ TEST_F(ScanWorkerTest, ExitEndsARunningAndASuspendedWorker)
         EndProgramForTest(); // returns: the worker ended before the table went
         EXPECT_FALSE(reminder::ScanWorkerExists());
     }
+}
+
+// The worker has already looked within the due second when the entry arrives, in each way an entry can.
+TEST_F(ScanWorkerTest, AnEntryArrivingLateInItsDueSecondIsAnnouncedOnce)
+{
+    enum class Way { Added, Edited, Loaded };
+    for (Way way : {Way::Added, Way::Edited, Way::Loaded}) {
+        SCOPED_TRACE(way == Way::Added ? "added" : way == Way::Edited ? "edited" : "loaded");
+        EndProgramForTest();
+        StartProgramForTest();
+        SetNow(2030, 1, 1, 9, 0, 0);
+        const std::size_t requestsBefore = server_.RequestCount();
+        if (way == Way::Edited)
+            AddReminder("甲", "2030-01-01 11:00:00", "一");
+        if (way == Way::Loaded) {
+            AddReminder("甲", "2030-01-01 10:00:00", "一");
+            reminder::OnSaveRecordsClicked();
+            reminder::OnClearListSelected();
+        }
+        reminder::OnStartClicked();
+        SetNow(2030, 1, 1, 10, 0, 0);
+        LetTheWorkerLook();
+
+        switch (way) {
+        case Way::Added:
+            reminder::OnGetTimeClicked();
+            reminder::NameBox()->SetText(Gbk("甲"));
+            reminder::EventBox()->SetText(Gbk("一"));
+            reminder::OnAddReminderClicked();
+            break;
+        case Way::Edited:
+            Select(1);
+            kit::InputBox::SetNextAnswerForTesting(true, runtime::DateTimeToText(Now()));
+            reminder::OnEditTimeSelected();
+            break;
+        case Way::Loaded:
+            reminder::OnLoadRecordsClicked();
+            break;
+        }
+        ASSERT_EQ(Rows(), 1);
+        ASSERT_TRUE(WaitForStatusCell(1, "已执行"));
+        EXPECT_NE(LastGreeting().find("甲同志"), std::string::npos);
+
+        LetTheWorkerLook();
+        SetNow(2030, 1, 1, 10, 0, 1);
+        LetTheWorkerLook();
+        EXPECT_EQ(server_.RequestCount(), requestsBefore + 1);
+    }
+}
+
+TEST_F(ScanWorkerTest, IdenticalRowsAreEachAnnouncedAndMarkedOnTheirOwnRow)
+{
+    reminder::PopupBox()->SetChecked(true);
+    AddReminder("张三", "2030-01-01 10:00:20", "开会");
+    reminder::OnSaveRecordsClicked();
+    reminder::OnLoadRecordsClicked();
+    ASSERT_EQ(Rows(), 2);
+    reminder::OnStartClicked();
+
+    SetNow(2030, 1, 1, 10, 0, 20);
+    ASSERT_TRUE(WaitForStatusCell(2, "已执行"));
+    EXPECT_EQ(Cell(1, 5), "已执行");
+    LetTheWorkerLook();
+    EXPECT_EQ(server_.RequestCount(), 2u);
+    EXPECT_EQ(MessageBoxesShown(), 2);
+}
+
+// While an announcement runs, the row above is deleted and the announced row edited; a copy of the announced
+// reminder waits below. Each mark goes to the row of the reminder it belongs to.
+TEST_F(ScanWorkerTest, AMarkFollowsItsRowWhenTheListChangesDuringTheAnnouncement)
+{
+    testsupport::GateOpener hold;
+    auto started = std::make_shared<std::atomic<int>>(0);
+    reminder::SetAnnouncementHookForTesting([gate = hold.gate, started](const reminder::ReminderEntry&) {
+        if ((*started)++ == 0)
+            gate.Wait();
+    });
+    AddReminder("甲", "2030-01-01 10:05", "以后");
+    AddReminder("乙", "2030-01-01 10:00", "开会");
+    reminder::OnSaveRecordsClicked();
+    reminder::OnLoadRecordsClicked(); // rows 3 and 4 copy rows 1 and 2
+    ASSERT_EQ(Rows(), 4);
+    reminder::OnStartClicked();
+
+    SetNow(2030, 1, 1, 10, 0, 0);
+    ASSERT_TRUE(ProcessUntil([&] { return started->load() == 1; }));
+    Select(1);
+    reminder::OnDeleteRowSelected(); // 乙 moves up to row 1, its copy to row 3
+    Select(1);
+    kit::InputBox::SetNextAnswerForTesting(true, Gbk("丙"));
+    reminder::OnEditNameSelected();
+    hold.gate.Open();
+
+    ASSERT_TRUE(WaitForStatusCell(1, "已执行"));
+    ASSERT_TRUE(WaitForStatusCell(3, "已执行"));
+    LetTheWorkerLook();
+    EXPECT_EQ(Cell(1, 2), "丙");
+    EXPECT_EQ(Cell(2, 5), "等待执行");
+    EXPECT_EQ(started->load(), 2);
+    EXPECT_EQ(server_.RequestCount(), 2u);
 }
