@@ -1,5 +1,7 @@
 #include "util/Encoding.h"
 
+#include "runtime/Encoding.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -23,7 +25,10 @@ Text UrlEncode(const Text& text, bool keep, bool utf8)
 {
     if (text.empty())
         return {};
-    const Text bytes = utf8 ? AnsiToUtf8(text) : Text(UpToNul(text));
+    Text converted;
+    if (utf8)
+        converted = AnsiToUtf8(text);
+    const std::string_view bytes = utf8 ? std::string_view(converted) : UpToNul(text);
     static constexpr char kHex[] = "0123456789ABCDEF";
     Text out;
     out.reserve(bytes.size() * 3);
@@ -40,9 +45,11 @@ Text UrlEncode(const Text& text, bool keep, bool utf8)
     return out;
 }
 
+// The same bytes as WideToCodePage(CodePageToWide(text, 936), 65001), in one pass: every character of
+// the page is one UTF-16 unit other than zero.
 Text AnsiToUtf8(const Text& text)
 {
-    return WideToCodePage(CodePageToWide(text, platform::kGbkCodePage), platform::kUtf8CodePage);
+    return runtime::Utf8FromCp936(UpToNul(text));
 }
 
 ByteBuffer CodePageToWide(const Text& text, int sourceCodePage)
