@@ -30,18 +30,19 @@ Text UrlEncode(const Text& text, bool keep, bool utf8)
         converted = AnsiToUtf8(text);
     const std::string_view bytes = utf8 ? std::string_view(converted) : UpToNul(text);
     static constexpr char kHex[] = "0123456789ABCDEF";
-    Text out;
-    out.reserve(bytes.size() * 3);
+    Text out(bytes.size() * 3, '\0');
+    char* next = out.data();
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (keep && KeptByte(b)) {
-            out += c;
+            *next++ = c;
         } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
+            *next++ = '%';
+            *next++ = kHex[b >> 4];
+            *next++ = kHex[b & 15];
         }
     }
+    out.resize(static_cast<std::size_t>(next - out.data()));
     return out;
 }
 
