@@ -7,6 +7,7 @@
 #include "util/TextLists.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 
@@ -77,4 +78,17 @@ BENCHMARK(MergeManyCookies)->RangeMultiplier(4)->Range(1 << 8, 1 << 16)->Complex
 BENCHMARK(UrlEncodeUtf8)->RangeMultiplier(4)->Range(1 << 12, 1 << 22)->Complexity();
 BENCHMARK(Base64OfBytes)->RangeMultiplier(4)->Range(1 << 12, 1 << 22)->Complexity();
 
-BENCHMARK_MAIN();
+// Freed memory stays with the process, so that each size measures the routines' own work rather than the
+// first touch of fresh pages, which glibc's trimming and mmap thresholds bring in only above some sizes
+// and which costs tens of microseconds a page on some virtual machines.
+int main(int argc, char** argv)
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

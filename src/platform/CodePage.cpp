@@ -5,12 +5,14 @@
 namespace platform {
 namespace {
 
+bool IsGbk(int codePage)
+{
+    return codePage == kAnsiCodePage || codePage == kGbkCodePage;
+}
+
 const char* IconvName(int codePage)
 {
     switch (codePage) {
-    case kAnsiCodePage:
-    case kGbkCodePage:
-        return "CP936";
     case kUtf8CodePage:
         return "UTF-8";
     case kUtf16LeCodePage:
@@ -43,6 +45,8 @@ std::string ToUtf16LeBytes(std::u16string_view wide)
 
 std::u16string ToWide(int codePage, std::string_view bytes)
 {
+    if (IsGbk(codePage))
+        return runtime::Utf16FromCp936(bytes);
     if (codePage == kUtf16LeCodePage)
         return FromUtf16LeBytes(std::string(bytes.substr(0, bytes.size() & ~size_t{1})));
     // U+FFFD for invalid bytes, one byte at a time.
@@ -52,17 +56,17 @@ std::u16string ToWide(int codePage, std::string_view bytes)
 
 std::string FromWide(int codePage, std::u16string_view wide)
 {
+    if (IsGbk(codePage))
+        return runtime::Cp936FromUtf16(wide);
     if (codePage == kUtf16LeCodePage)
         return ToUtf16LeBytes(wide);
-    const bool utf8 = codePage == kUtf8CodePage;
-    // The default character: '?' in CP936, U+FFFD in UTF-8. One UTF-16 unit is skipped per failure.
-    return runtime::ConvertEncoding(IconvName(codePage), "UTF-16LE", ToUtf16LeBytes(wide),
-                                    utf8 ? "\xEF\xBF\xBD" : "?", 2);
+    // U+FFFD for a lone surrogate; one UTF-16 unit is skipped per failure.
+    return runtime::ConvertEncoding(IconvName(codePage), "UTF-16LE", ToUtf16LeBytes(wide), "\xEF\xBF\xBD", 2);
 }
 
 std::string Utf8FromGbk(std::string_view gbk)
 {
-    return FromWide(kUtf8CodePage, ToWide(kGbkCodePage, gbk));
+    return runtime::Utf8FromCp936(gbk);
 }
 
 std::string GbkFromUtf8(std::string_view utf8)

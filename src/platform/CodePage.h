@@ -11,7 +11,9 @@ constexpr int kGbkCodePage = 936;
 constexpr int kUtf8CodePage = 65001;
 constexpr int kUtf16LeCodePage = 1200;
 
-// Bytes of the given page to UTF-16. Invalid input is replaced with U+FFFD (or '?' for 936), never a crash.
+// Bytes of the given page to UTF-16. Invalid input is replaced with U+FFFD, never a crash. Page 936 is the
+// Windows page as runtime/Encoding.h describes it: one unit per character (runtime::Cp936CharacterLength
+// gives its bytes), '?' for a broken pair or a lone lead byte.
 std::u16string ToWide(int codePage, std::string_view bytes);
 
 // UTF-16 to bytes of the given page. A character the page lacks becomes the page's default character

@@ -107,11 +107,13 @@ class DateReader
 
 } // namespace
 
+// Whole days keep their order in the encoding, but before 1899-12-30 a later time of day is a smaller
+// number: the first day of the range runs from kMinDateTime down to kMinDateTime - 1 (not included).
 DateTime ClampDateTime(DateTime value)
 {
-    if (std::isnan(value))
+    if (std::isnan(value) || value <= kMinDateTime - 1.0)
         return kMinDateTime;
-    return std::clamp(value, kMinDateTime, kMaxDateTime);
+    return std::min(value, kMaxDateTime);
 }
 
 double ContinuousDays(DateTime value)

@@ -24,7 +24,8 @@ struct DateParts
     bool operator==(const DateParts&) const = default;
 };
 
-// Into the range; NaN gives kMinDateTime.
+// Into the range by the calendar: a moment before 100-01-01 00:00:00 (NaN too) gives kMinDateTime, one after
+// 9999-12-31 00:00:00 kMaxDateTime; every moment of 100-01-01 (-657434.0 down to -657434.99...) is kept.
 DateTime ClampDateTime(DateTime value);
 
 // Calendar parts of the clamped value, rounded to the nearest second.

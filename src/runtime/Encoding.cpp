@@ -3,10 +3,11 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <map>
 #include <string>
 #include <utility>
-#include <cerrno>
 
 namespace runtime {
 namespace {
@@ -95,6 +96,200 @@ std::string Convert(const char* to, const char* from, std::string_view input, st
     return out;
 }
 
+// Code page 936 as two tables built once from glibc's GB18030 two-byte range.
+class Cp936Table
+{
+  public:
+    Cp936Table()
+    {
+        FillFromGb18030();
+        for (const Pinned& code : kPinned)
+            toUnicode_[Index(code.bytes >> 8, code.bytes & 0xFF)] = code.unit;
+        fromUnicode_[0x20AC] = 0x80;
+        fromUnicode_[0xF8F5] = 0xFF;
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                const char16_t unit = toUnicode_[Index(lead, trail)];
+                if (unit != 0 && fromUnicode_[unit] == 0)
+                    fromUnicode_[unit] = static_cast<std::uint16_t>(lead << 8 | trail);
+            }
+        }
+        AddWindowsPrivateUseForms();
+    }
+
+    // The character of a lead and a second byte; '?' when the second byte cannot be a trail byte.
+    char16_t Pair(unsigned char lead, unsigned char trail) const
+    {
+        const char16_t unit = toUnicode_[Index(lead, trail)];
+        return unit != 0 ? unit : u'?';
+    }
+
+    // 0 when the page lacks the unit; below 0x100 a single byte, else a lead and a trail byte.
+    std::uint16_t Code(char16_t unit) const { return fromUnicode_[unit]; }
+
+  private:
+    struct Pinned
+    {
+        std::uint16_t bytes;
+        char16_t unit;
+    };
+
+    // Codes whose characters differ between editions of GB18030 or in glibc's table, fixed to one choice:
+    // the euro sign keeps 0x80, so A2E3 keeps the private-use character it has on Windows; the letters
+    // of A8BC and A8BF, the vertical forms and the ideographs of GB18030-2022; the private-use characters
+    // of the six codes whose ideographs lie outside the Basic Multilingual Plane, so that every character
+    // is one UTF-16 unit.
+    static constexpr Pinned kPinned[] = {
+        {0xA2E3, 0xE76C}, {0xA8BC, 0x1E3F}, {0xA8BF, 0x01F9}, {0xA6D9, 0xFE10}, {0xA6DA, 0xFE12},
+        {0xA6DB, 0xFE11}, {0xA6DC, 0xFE13}, {0xA6DD, 0xFE14}, {0xA6DE, 0xFE15}, {0xA6DF, 0xFE16},
+        {0xA6EC, 0xFE17}, {0xA6ED, 0xFE18}, {0xA6F3, 0xFE19}, {0xFE51, 0xE816}, {0xFE52, 0xE817},
+        {0xFE53, 0xE818}, {0xFE6C, 0xE831}, {0xFE76, 0xE83B}, {0xFE91, 0xE855}, {0xFE59, 0x9FB4},
+        {0xFE61, 0x9FB5}, {0xFE66, 0x9FB6}, {0xFE67, 0x9FB7}, {0xFE6D, 0x9FB8}, {0xFE7E, 0x9FB9},
+        {0xFE90, 0x9FBA}, {0xFEA0, 0x9FBB},
+    };
+
+    static std::size_t Index(unsigned lead, unsigned trail) { return (lead - 0x81) * 256 + trail; }
+
+    static bool IsTrail(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
+
+    // One conversion per lead byte; a row that fails goes pair by pair, leaving out what does not convert
+    // to one unit outside the surrogates.
+    void FillFromGb18030()
+    {
+        iconv_t cd = iconv_open("UTF-16LE", "GB18030");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return;
+        std::string row;
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            row.clear();
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                if (IsTrail(trail)) {
+                    row += static_cast<char>(lead);
+                    row += static_cast<char>(trail);
+                }
+            }
+            const std::u16string units = ConvertAll(cd, row);
+            const bool whole = units.size() * 2 == row.size();
+            std::size_t next = 0;
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                if (!IsTrail(trail))
+                    continue;
+                const std::u16string unit =
+                    whole ? units.substr(next++, 1)
+                          : ConvertAll(cd, {static_cast<char>(lead), static_cast<char>(trail)});
+                if (unit.size() == 1 && unit[0] >= 0x80 && (unit[0] < 0xD800 || unit[0] > 0xDFFF))
+                    toUnicode_[Index(lead, trail)] = unit[0];
+            }
+        }
+        iconv_close(cd);
+    }
+
+    // The units of `bytes`, or nothing when iconv cannot take all of them.
+    static std::u16string ConvertAll(iconv_t cd, const std::string& bytes)
+    {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        std::string out(bytes.size() * 2, '\0');
+        char* in = const_cast<char*>(bytes.data());
+        std::size_t inLeft = bytes.size();
+        char* outPtr = out.data();
+        std::size_t outLeft = out.size();
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
+            return {};
+        std::u16string units((out.size() - outLeft) / 2, u'\0');
+        for (std::size_t i = 0; i < units.size(); ++i)
+            units[i] = static_cast<char16_t>(static_cast<unsigned char>(out[2 * i]) |
+                                             static_cast<unsigned char>(out[2 * i + 1]) << 8);
+        return units;
+    }
+
+    // Windows gives some codes private-use characters where GB18030 has standard ones; text written with
+    // those characters converts to the same bytes.
+    void AddWindowsPrivateUseForms()
+    {
+        const auto alias = [this](char16_t unit, unsigned lead, unsigned trail) {
+            if (fromUnicode_[unit] == 0)
+                fromUnicode_[unit] = static_cast<std::uint16_t>(lead << 8 | trail);
+        };
+        char16_t unit = 0xE815;
+        for (unsigned trail = 0x50; trail <= 0xA0; ++trail) {
+            if (IsTrail(trail))
+                alias(unit++, 0xFE, trail);
+        }
+        for (unsigned trail = 0x89; trail <= 0x95; ++trail)
+            alias(static_cast<char16_t>(0xE7E7 + trail - 0x89), 0xA9, trail);
+        unit = 0xE78D;
+        for (unsigned trail : {0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xEC, 0xED, 0xF3})
+            alias(unit++, 0xA6, trail);
+        alias(0xE7C7, 0xA8, 0xBC);
+        alias(0xE7C8, 0xA8, 0xBF);
+    }
+
+    std::array<char16_t, 126 * 256> toUnicode_{};
+    std::array<std::uint16_t, 0x10000> fromUnicode_{};
+};
+
+// Built at the first conversion and never destroyed: conversions may run until the process ends.
+const Cp936Table& Table()
+{
+    static const Cp936Table* const table = new Cp936Table();
+    return *table;
+}
+
+// The unit of the character at the start of `rest`, which holds Cp936CharacterLength(rest) bytes.
+char16_t Cp936Unit(const Cp936Table& table, std::string_view rest, std::size_t length)
+{
+    const auto b = static_cast<unsigned char>(rest[0]);
+    if (b < 0x80)
+        return b;
+    if (b == 0x80)
+        return u'\u20AC';
+    if (b == 0xFF)
+        return u'\uF8F5';
+    return length == 2 ? table.Pair(b, static_cast<unsigned char>(rest[1])) : u'?';
+}
+
+void AppendCp936(const Cp936Table& table, char32_t codePoint, Text& out)
+{
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+        return;
+    }
+    const std::uint16_t code = codePoint < 0x10000 ? table.Code(static_cast<char16_t>(codePoint)) : 0;
+    if (code == 0) {
+        out += '?';
+    } else if (code < 0x100) {
+        out += static_cast<char>(code);
+    } else {
+        out += static_cast<char>(code >> 8);
+        out += static_cast<char>(code & 0xFF);
+    }
+}
+
+void AppendUtf8(char16_t unit, std::string& out)
+{
+    if (unit < 0x80) {
+        out += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        out += static_cast<char>(0xC0 | unit >> 6);
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | unit >> 12);
+        out += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+}
+
+// Calls `visit` with the unit of each character of `cp936`.
+template <typename Visit> void ForEachCp936Unit(std::string_view cp936, Visit visit)
+{
+    const Cp936Table& table = Table();
+    for (std::size_t i = 0; i < cp936.size();) {
+        const std::size_t length = Cp936CharacterLength(cp936.substr(i));
+        visit(Cp936Unit(table, cp936.substr(i), length));
+        i += length;
+    }
+}
+
 } // namespace
 
 std::string ConvertEncoding(const char* to, const char* from, std::string_view input,
@@ -105,24 +300,82 @@ std::string ConvertEncoding(const char* to, const char* from, std::string_view i
     return Convert(to, from, input, replacement, unitBytes == 2 ? TwoBytes : OneByte);
 }
 
+std::size_t Cp936CharacterLength(std::string_view rest)
+{
+    if (rest.empty())
+        return 0;
+    const auto b = static_cast<unsigned char>(rest[0]);
+    return b >= 0x81 && b <= 0xFE && rest.size() > 1 && rest[1] != '\0' ? 2 : 1;
+}
+
+std::u16string Utf16FromCp936(std::string_view cp936)
+{
+    std::u16string out;
+    out.reserve(cp936.size());
+    ForEachCp936Unit(cp936, [&out](char16_t unit) { out += unit; });
+    return out;
+}
+
+Text Cp936FromUtf16(std::u16string_view utf16)
+{
+    const Cp936Table& table = Table();
+    Text out;
+    out.reserve(utf16.size() * 2);
+    for (const char16_t unit : utf16)
+        AppendCp936(table, unit, out);
+    return out;
+}
+
 std::string Utf8FromCp936(std::string_view cp936)
 {
-    return Convert("UTF-8", "CP936", cp936, "?", OneByte);
+    std::string out;
+    out.reserve(cp936.size() + cp936.size() / 2);
+    ForEachCp936Unit(cp936, [&out](char16_t unit) { AppendUtf8(unit, out); });
+    return out;
 }
 
 Text Cp936FromUtf8(std::string_view utf8)
 {
-    return Convert("CP936", "UTF-8", utf8, "?", Utf8Sequence);
+    // Code points first (U+FFFD for each invalid sequence), so that a character outside the Basic
+    // Multilingual Plane costs one '?'.
+    const std::string utf32 =
+        Convert("UTF-32LE", "UTF-8", utf8, std::string_view("\xFD\xFF\0\0", 4), Utf8Sequence);
+    const Cp936Table& table = Table();
+    Text out;
+    out.reserve(utf32.size() / 2);
+    for (std::size_t i = 0; i + 3 < utf32.size(); i += 4) {
+        const auto byte = [&utf32, i](std::size_t k) {
+            return static_cast<char32_t>(static_cast<unsigned char>(utf32[i + k]));
+        };
+        AppendCp936(table, byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24, out);
+    }
+    return out;
 }
 
 Text Cp936FromUtf16Le(std::string_view utf16le)
 {
-    return Convert("CP936", "UTF-16LE", utf16le, "?", TwoBytes);
+    const Cp936Table& table = Table();
+    Text out;
+    out.reserve(utf16le.size());
+    for (std::size_t i = 0; i + 1 < utf16le.size(); i += 2)
+        AppendCp936(table,
+                    static_cast<char16_t>(static_cast<unsigned char>(utf16le[i]) |
+                                          static_cast<unsigned char>(utf16le[i + 1]) << 8),
+                    out);
+    if (utf16le.size() % 2 != 0)
+        out += '?';
+    return out;
 }
 
 std::string Utf16LeFromCp936(std::string_view cp936)
 {
-    return Convert("UTF-16LE", "CP936", cp936, std::string_view("?\0", 2), OneByte);
+    std::string out;
+    out.reserve(cp936.size() * 2);
+    ForEachCp936Unit(cp936, [&out](char16_t unit) {
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>(unit >> 8);
+    });
+    return out;
 }
 
 } // namespace runtime

@@ -164,7 +164,13 @@ Text RemoveAllSpaces(const Text& text)
 
 std::vector<Text> SplitText(const Text& text, const Text& delimiter)
 {
-    std::vector<Text> pieces;
+    const std::vector<std::string_view> views = SplitTextViews(text, delimiter);
+    return std::vector<Text>(views.begin(), views.end());
+}
+
+std::vector<std::string_view> SplitTextViews(std::string_view text, std::string_view delimiter)
+{
+    std::vector<std::string_view> pieces;
     if (text.empty())
         return pieces;
     if (delimiter.empty()) {

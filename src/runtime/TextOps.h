@@ -2,6 +2,7 @@
 
 #include "runtime/Types.h"
 
+#include <string_view>
 #include <vector>
 
 // Text operations on code page 936 bytes. Positions count bytes from 1. A byte of 0x80 or above and the
@@ -27,6 +28,8 @@ Text RemoveAllSpaces(const Text& text);
 // Cuts at every delimiter, keeping empty pieces but none after a final delimiter; "" gives no pieces and an
 // empty delimiter gives the whole text as the one piece.
 std::vector<Text> SplitText(const Text& text, const Text& delimiter);
+// The same pieces as views into `text`.
+std::vector<std::string_view> SplitTextViews(std::string_view text, std::string_view delimiter);
 
 // The first / last n bytes: "" for n <= 0, the whole text beyond its length.
 Text LeftText(const Text& text, int n);

@@ -1,5 +1,7 @@
 #include "util/Encoding.h"
 
+#include "runtime/Encoding.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -23,26 +25,32 @@ Text UrlEncode(const Text& text, bool keep, bool utf8)
 {
     if (text.empty())
         return {};
-    const Text bytes = utf8 ? AnsiToUtf8(text) : Text(UpToNul(text));
+    Text converted;
+    if (utf8)
+        converted = AnsiToUtf8(text);
+    const std::string_view bytes = utf8 ? std::string_view(converted) : UpToNul(text);
     static constexpr char kHex[] = "0123456789ABCDEF";
-    Text out;
-    out.reserve(bytes.size() * 3);
+    Text out(bytes.size() * 3, '\0');
+    char* next = out.data();
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (keep && KeptByte(b)) {
-            out += c;
+            *next++ = c;
         } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
+            *next++ = '%';
+            *next++ = kHex[b >> 4];
+            *next++ = kHex[b & 15];
         }
     }
+    out.resize(static_cast<std::size_t>(next - out.data()));
     return out;
 }
 
+// The same bytes as WideToCodePage(CodePageToWide(text, 936), 65001), in one pass: every character of
+// the page is one UTF-16 unit other than zero.
 Text AnsiToUtf8(const Text& text)
 {
-    return WideToCodePage(CodePageToWide(text, platform::kGbkCodePage), platform::kUtf8CodePage);
+    return runtime::Utf8FromCp936(UpToNul(text));
 }
 
 ByteBuffer CodePageToWide(const Text& text, int sourceCodePage)

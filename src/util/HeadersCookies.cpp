@@ -2,16 +2,28 @@
 
 #include "runtime/TextOps.h"
 #include "util/TextLists.h"
+#include "util/ViewSet.h"
 
 #include <string_view>
-#include <unordered_set>
 
 namespace util {
 namespace {
 
 // "#引号" in CP936.
 const Text kQuotePlaceholder = "#\xD2\xFD\xBA\xC5";
-const Text kDeletedSuffix = "=deleted";
+constexpr std::string_view kDeletedSuffix = "=deleted";
+
+// CookieName of an item that holds no spaces: the bytes before the first "=" that begins a character.
+std::string_view NameOfSpacelessItem(std::string_view item)
+{
+    for (std::size_t i = 0; i < item.size(); ++i) {
+        if (item[i] == '=')
+            return item.substr(0, i);
+        if (static_cast<unsigned char>(item[i]) >= 0x80)
+            ++i; // the byte after a lead byte belongs to its character
+    }
+    return item;
+}
 
 } // namespace
 
@@ -44,7 +56,8 @@ Text TextBetween(const Text& text, const Text& startMarker, const Text& endMarke
     const int end = runtime::FindText(text, closing, contentStart, ignoreCase);
     if (end < contentStart) // also an empty end marker reported before the content
         return {};
-    return text.substr(static_cast<std::size_t>(contentStart - 1), static_cast<std::size_t>(end - contentStart));
+    return text.substr(static_cast<std::size_t>(contentStart - 1),
+                       static_cast<std::size_t>(end - contentStart));
 }
 
 Text CookieName(const Text& item)
@@ -64,22 +77,26 @@ bool CookieListHasName(const std::vector<Text>& items, const Text& name)
 
 Text MergeCookies(Text& requestCookies, const Text& receivedCookies)
 {
-    const std::vector<Text> sent = runtime::SplitText(runtime::RemoveAllSpaces(requestCookies), ";");
-    std::vector<Text> merged = runtime::SplitText(runtime::RemoveAllSpaces(receivedCookies), ";");
+    const Text sent = runtime::RemoveAllSpaces(requestCookies);
+    const Text received = runtime::RemoveAllSpaces(receivedCookies);
+    std::vector<std::string_view> merged = runtime::SplitTextViews(received, ";");
+    const std::vector<std::string_view> sentItems = runtime::SplitTextViews(sent, ";");
+
+    merged.reserve(merged.size() + sentItems.size());
 
     // The names of `merged` so far: the same answers as CookieListHasName, without rescanning the list.
-    std::unordered_set<Text> names;
-    for (const Text& item : merged)
-        names.insert(CookieName(item));
-    for (const Text& item : sent) {
-        Text name = CookieName(item);
-        if (names.insert(std::move(name)).second)
+    ViewSet names(merged.size() + sentItems.size());
+    for (const std::string_view item : merged)
+        names.Insert(NameOfSpacelessItem(item));
+    for (const std::string_view item : sentItems) {
+        if (names.Insert(NameOfSpacelessItem(item)))
             merged.push_back(item);
     }
 
     Text joined;
-    for (const Text& item : merged) {
-        if (std::string_view(item).ends_with(kDeletedSuffix))
+    joined.reserve(received.size() + sent.size() + 2 * merged.size());
+    for (const std::string_view item : merged) {
+        if (item.ends_with(kDeletedSuffix))
             continue;
         joined += item;
         joined += "; ";

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/RegexEngine.h"
+#include "runtime/Encoding.h"
 #include "runtime/TextOps.h"
 #include "util/SystemCalls.h"
 
@@ -20,13 +21,6 @@ std::u16string Wide(const runtime::Text& text)
 runtime::Text Narrow(const std::u16string& wide)
 {
     return platform::FromWide(platform::kGbkCodePage, wide);
-}
-
-// How many CP936 bytes stand behind each UTF-16 unit that ToWide made of a CP936 text: ASCII and the euro
-// sign (0x80) are one byte, an invalid byte became one U+FFFD, every other character is a double-byte one.
-std::size_t BytesOfUnit(char16_t unit)
-{
-    return unit < 0x80 || unit == 0xFFFD || unit == 0x20AC ? 1 : 2;
 }
 
 } // namespace
@@ -99,10 +93,12 @@ int RegexMatcher::BytePosition(std::size_t wideOffset) const
 {
     if (byteOffsets_.empty()) {
         byteOffsets_.reserve(wideSubject_.size() + 1);
+        // Each character of the subject became one UTF-16 unit.
+        const std::string_view subject = subject_ ? std::string_view(*subject_) : std::string_view();
         std::size_t bytes = 0;
-        for (char16_t unit : wideSubject_) {
+        for (std::size_t unit = 0; unit < wideSubject_.size(); ++unit) {
             byteOffsets_.push_back(bytes);
-            bytes += BytesOfUnit(unit);
+            bytes += runtime::Cp936CharacterLength(subject.substr(std::min(bytes, subject.size())));
         }
         byteOffsets_.push_back(bytes);
     }

@@ -1,10 +1,10 @@
 #include "util/TextLists.h"
 
 #include "runtime/TextOps.h"
+#include "util/ViewSet.h"
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 namespace util {
 namespace {
@@ -22,15 +22,16 @@ std::size_t CharacterLength(const Text& text, std::size_t i)
 // Keeps the first occurrence of each item, joined with the separator and without the last separator.
 class FirstOccurrences
 {
-public:
-    FirstOccurrences(std::size_t sizeHint, const Text& separator) : separator_(separator)
+  public:
+    FirstOccurrences(std::size_t sizeHint, std::size_t itemsHint, const Text& separator)
+        : separator_(separator), kept_(itemsHint)
     {
         joined_.reserve(sizeHint);
     }
 
     void Add(std::string_view item)
     {
-        if (!kept_.insert(item).second)
+        if (!kept_.Insert(item))
             return;
         joined_ += item;
         joined_ += separator_;
@@ -42,9 +43,9 @@ public:
         return std::move(joined_);
     }
 
-private:
+  private:
     const Text& separator_;
-    std::unordered_set<std::string_view> kept_;
+    ViewSet kept_;
     Text joined_;
 };
 
@@ -53,15 +54,15 @@ private:
 Text RemoveDuplicateItems(const Text& text, const std::optional<Text>& delimiter)
 {
     if (delimiter) {
-        const std::vector<Text> items = runtime::SplitText(text, *delimiter);
-        FirstOccurrences unique(text.size(), *delimiter);
-        for (const Text& item : items)
+        const std::vector<std::string_view> items = runtime::SplitTextViews(text, *delimiter);
+        FirstOccurrences unique(text.size(), items.size(), *delimiter);
+        for (const std::string_view item : items)
             unique.Add(item);
         return unique.Result();
     }
     // Without a delimiter the items are the characters, viewed in place.
     const Text none;
-    FirstOccurrences unique(0, none);
+    FirstOccurrences unique(0, 0, none);
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = CharacterLength(text, i);
         unique.Add(std::string_view(text).substr(i, length));

@@ -62,6 +62,44 @@ TEST(DateTimeParts, ValuesOutsideTheRangeAreClamped)
     EXPECT_EQ(DateTimeFromParts({9999, 12, 31, 10, 0, 0}), kMaxDateTime);
 }
 
+// Before 1899-12-30 a later time of day is a more negative number: the range's lower end is a calendar
+// moment, so nothing of 100-01-01 is lost and everything before it becomes its midnight.
+TEST(DateTimeParts, EveryMomentOfTheFirstDayIsKept)
+{
+    const DateTime noon = -657434.5;
+    EXPECT_EQ(DateTimeFromParts({100, 1, 1, 12, 0, 0}), noon);
+    EXPECT_EQ(TextToDateTime("100-01-01 12:00"), noon);
+    EXPECT_EQ(DateTimeToParts(noon), (DateParts{100, 1, 1, 12, 0, 0}));
+    const DateTime lastSecond = At(100, 1, 1, 23, 59, 59);
+    EXPECT_EQ(DateTimeToParts(lastSecond), (DateParts{100, 1, 1, 23, 59, 59}));
+    EXPECT_EQ(TextToDateTime(DateTimeToText(lastSecond)), lastSecond);
+
+    struct Case
+    {
+        DateTime value;
+        DateTime clamped;
+    };
+    const Case cases[] = {
+        {noon, noon},
+        {lastSecond, lastSecond},
+        {kMinDateTime, kMinDateTime},
+        {-657435.0, kMinDateTime}, // 99-12-31 00:00
+        {-657435.5, kMinDateTime}, // 99-12-31 12:00
+        {-std::numeric_limits<double>::infinity(), kMinDateTime},
+        {std::numeric_limits<double>::infinity(), kMaxDateTime},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClampDateTime(c.value), c.clamped) << c.value;
+
+    EXPECT_EQ(AddSeconds(kMinDateTime, 43200), noon);
+    EXPECT_EQ(AddSeconds(noon, 1), At(100, 1, 1, 12, 0, 1));
+    EXPECT_EQ(AddSeconds(lastSecond, -86399), kMinDateTime);
+    EXPECT_EQ(AddSeconds(noon, -43201), kMinDateTime);
+    EXPECT_EQ(AddSeconds(lastSecond, 1), At(100, 1, 2));
+    EXPECT_EQ(SecondsBetween(kMinDateTime, noon), 43200);
+    EXPECT_EQ(SecondsBetween(-657435.5, lastSecond), 86399);
+}
+
 TEST(DateTimeParts, InvalidPartsGiveNoValue)
 {
     const DateParts cases[] = {

@@ -23,7 +23,8 @@ ByteBuffer Units(std::u16string_view wide)
 
 TEST(UrlEncode, EncodesEveryByteUnlessKept)
 {
-    struct Case {
+    struct Case
+    {
         Text text;
         bool keep;
         bool utf8;
@@ -59,15 +60,29 @@ TEST(AnsiToUtf8, ConvertsGbkAndKeepsAscii)
     EXPECT_EQ(AnsiToUtf8(""), "");
 }
 
+// Every code of the Windows page is a character of its own: a code that another table lacks neither turns
+// into a default character nor takes the characters after it along.
+TEST(AnsiToUtf8, ConvertsEveryCodeOfThePageWithoutDisturbingItsNeighbours)
+{
+    EXPECT_EQ(AnsiToUtf8(Text("\xA8\xBF\xD6\xD0") + "ab"), "ǹ中ab");
+    EXPECT_EQ(AnsiToUtf8(Text("\xFE\x50\xAA\xA1\x80") + "x"), "\u2E81\uE000€x");
+    EXPECT_EQ(AnsiToUtf8("\x81\x30\xD6\xD0"), "?中");
+    EXPECT_EQ(UrlEncode(Text("\xA8\xBF") + "a", true, true), "%C7%B9a");
+    EXPECT_EQ(WideToCodePage(CodePageToWide("\xA8\xBF\xA2\xE3\x80", platform::kGbkCodePage)),
+              "\xA8\xBF\xA2\xE3\x80");
+}
+
 TEST(CodePageToWide, EndsInOneZeroUnitAndFitsEveryCharacterOfTheSourcePage)
 {
-    EXPECT_EQ(CodePageToWide(GbkFromUtf8("中a"), platform::kGbkCodePage), Units(std::u16string_view(u"中a\0", 3)));
+    EXPECT_EQ(CodePageToWide(GbkFromUtf8("中a"), platform::kGbkCodePage),
+              Units(std::u16string_view(u"中a\0", 3)));
     // UTF-8 needs more units than the same bytes read as GBK: nothing may be cut.
     const Text utf8 = "\xE4\xB8\xAD\xE6\x96\x87xyz"; // "中文xyz"
     EXPECT_EQ(CodePageToWide(utf8), Units(std::u16string_view(u"中文xyz\0", 6)));
     EXPECT_EQ(CodePageToWide(""), Units(std::u16string_view(u"\0", 1)));
     // Read as GBK these bytes are two characters, as UTF-8 four invalid units: sized by the real page.
-    EXPECT_EQ(CodePageToWide("\xC0\x80\xC0\x80"), Units(std::u16string_view(u"\uFFFD\uFFFD\uFFFD\uFFFD\0", 5)));
+    EXPECT_EQ(CodePageToWide("\xC0\x80\xC0\x80"),
+              Units(std::u16string_view(u"\uFFFD\uFFFD\uFFFD\uFFFD\0", 5)));
 }
 
 TEST(WideToCodePage, StopsAtTheFirstZeroUnit)

@@ -9,7 +9,8 @@ using platform::GbkFromUtf8;
 
 TEST(HeaderLine, SplitsAtTheFirstColonAndTrimsSpaces)
 {
-    struct Case {
+    struct Case
+    {
         Text line;
         Text name;
         Text value;
@@ -18,7 +19,7 @@ TEST(HeaderLine, SplitsAtTheFirstColonAndTrimsSpaces)
         {"X-Time: 12:30", "X-Time", "12:30"},
         {"  Host :  example.com  ", "Host", "example.com"},
         {GbkFromUtf8("\u3000Name\u3000:\u3000v\u3000"), "Name", "v"}, // full-width spaces
-        {"\tName:\tv\t", "\tName", "\tv\t"},                           // tabs are no spaces
+        {"\tName:\tv\t", "\tName", "\tv\t"},                          // tabs are no spaces
         {"no colon here", "", ""},
         {":", "", ""},
         {"", "", ""},
@@ -32,7 +33,8 @@ TEST(HeaderLine, SplitsAtTheFirstColonAndTrimsSpaces)
 
 TEST(TextBefore, CutsInFrontOfTheFirstMarkerFromTheStart)
 {
-    struct Case {
+    struct Case
+    {
         Text text;
         Text marker;
         int start;
@@ -41,9 +43,9 @@ TEST(TextBefore, CutsInFrontOfTheFirstMarkerFromTheStart)
     };
     const Case cases[] = {
         {"Set-Cookie: a=1", ": ", 1, false, "Set-Cookie"},
-        {": x", ": ", 1, false, ""},      // marker at the first byte
-        {"abc", "x", 1, false, ""},       // marker missing
-        {"abcabc", "c", 10, false, ""},   // start past the end
+        {": x", ": ", 1, false, ""},        // marker at the first byte
+        {"abc", "x", 1, false, ""},         // marker missing
+        {"abcabc", "c", 10, false, ""},     // start past the end
         {"abcabc", "c", 4, false, "abcab"}, // bytes before the start belong to the result
         {"abcabc", "c", -5, false, "ab"},
         {"xxABCxx", "abc", 1, true, "xx"},
@@ -58,7 +60,8 @@ TEST(TextBefore, CutsInFrontOfTheFirstMarkerFromTheStart)
 TEST(TextBetween, FirstStartMarkerThenFirstEndMarkerAfterIt)
 {
     const Text quote = GbkFromUtf8("#引号");
-    struct Case {
+    struct Case
+    {
         Text text;
         Text from;
         Text to;
@@ -67,9 +70,9 @@ TEST(TextBetween, FirstStartMarkerThenFirstEndMarkerAfterIt)
     const Case cases[] = {
         {"<a<b>", "<", ">", "a<b"},
         {"x=<>", "<", ">", ""},
-        {"abc<", "<", ">", ""},             // start marker at the very end
-        {"abc>", "<", ">", ""},             // start marker missing
-        {"a>b<c", "<", ">", ""},            // end marker only before the start marker
+        {"abc<", "<", ">", ""},  // start marker at the very end
+        {"abc>", "<", ">", ""},  // start marker missing
+        {"a>b<c", "<", ">", ""}, // end marker only before the start marker
         {GbkFromUtf8("【开会】"), GbkFromUtf8("【"), GbkFromUtf8("】"), GbkFromUtf8("开会")},
         {"name=\"v 1\";", "name=" + quote, quote, "v 1"},
         {"Set-Cookie: sid=1; path=/", "Set-Cookie:", ";", " sid=1"},
@@ -89,7 +92,8 @@ TEST(TextBetween, FirstStartMarkerThenFirstEndMarkerAfterIt)
 
 TEST(MergeCookies, ReceivedItemsWinAndDeletedOnesDrop)
 {
-    struct Case {
+    struct Case
+    {
         Text request;
         Text received;
         Text expected;
@@ -104,6 +108,10 @@ TEST(MergeCookies, ReceivedItemsWinAndDeletedOnesDrop)
         {"", "a=1;;b=2", "a=1; ; b=2"},
         {"flag; a=1", "flag=2", "flag=2; a=1"}, // an item without "=" is named by itself
         {"=deleted", "deleted", "deleted"},
+        // Names end at an "=" that begins a character; full-width spaces go like spaces.
+        {"a\x81=1", "a\x81=2", "a\x81=2; a\x81=1"},
+        {"a\xA1\xA1=1;b=1", "a=2", "a=2; b=1"},
+        {"a=1;b=deleted;b=2", "c=3;c=3", "c=3; a=1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request + " + " + c.received);
