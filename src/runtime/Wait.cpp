@@ -94,10 +94,11 @@ bool RunJob(const std::function<void()>& job, const std::function<void()>& stop,
     connectStops(loop);
     thread->start();
     loop.exec();
-    if (!done)
+    const bool finished = done;
+    if (!finished)
         stop();
     thread->wait();
-    return done;
+    return finished;
 }
 
 } // namespace detail
