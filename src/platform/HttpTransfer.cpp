@@ -15,8 +15,21 @@ namespace platform {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// Longest wait for network activity before the idle time-outs and the deadline are looked at again; a
+// cancellation wakes the wait at once.
+constexpr int kPollSliceMs = 100;
 
 using Clock = std::chrono::steady_clock;
+
+// The limits of the transfers this thread starts (ScopedHttpTransferLimits).
+thread_local detail::ActiveHttpLimits currentLimits;
+
+// SetHttpTransfersAborted: a cancellation every transfer is attached to.
+HttpCancellation& ProcessAbort()
+{
+    static HttpCancellation abort;
+    return abort;
+}
 
 std::string Lower(std::string text)
 {
@@ -89,6 +102,12 @@ struct CurlEasyDeleter
 };
 using Easy = std::unique_ptr<CURL, CurlEasyDeleter>;
 
+struct CurlMultiDeleter
+{
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using Multi = std::unique_ptr<CURLM, CurlMultiDeleter>;
+
 struct CurlUrlDeleter
 {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -146,6 +165,8 @@ struct Hop
 {
     HttpTransferResult result;
     CURL* easy = nullptr;
+    std::size_t maxBodyBytes = 0;
+    bool headerEnded = false; // the blank line after the last response's header lines came
     long sendMs = 0;
     long receiveMs = 0;
     curl_off_t lastDown = -1;
@@ -165,7 +186,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         hop->result.statusLine = line;
         hop->result.headerLines.clear();
         hop->result.body.clear();
-    } else if (!line.empty()) {
+        hop->headerEnded = false;
+    } else if (line.empty()) {
+        hop->headerEnded = true;
+    } else {
         hop->result.headerLines.push_back(std::move(line));
     }
     return size * count;
@@ -174,17 +198,16 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto* hop = static_cast<Hop*>(user);
+    if (hop->maxBodyBytes > 0 && size * count > hop->maxBodyBytes - hop->result.body.size()) {
+        return 0; // over the cap: libcurl ends the transfer with a write error
+    }
     hop->result.body.insert(hop->result.body.end(), data, data + size * count);
     return size * count;
 }
 
-// Idle time-outs per phase: libcurl calls this often while data flows and about once a second otherwise.
-std::atomic<bool> transfersAborted{false};
-
+// Idle time-outs per phase: libcurl calls this whenever the transfer loop drives it.
 int OnProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow)
 {
-    if (transfersAborted)
-        return 1;
     auto* hop = static_cast<Hop*>(user);
     const auto now = Clock::now();
     if (downNow != hop->lastDown || upNow != hop->lastUp) {
@@ -211,10 +234,121 @@ struct HopRequest
     std::optional<runtime::ByteBuffer> body;
 };
 
-void RunHop(CURL* easy, const HttpTransferRequest& request, const HopRequest& hopRequest, Hop& hop)
+} // namespace
+
+// Keeps a transfer's multi handle known to the cancellations it answers to, so that a cancellation
+// from another thread can wake its wait.
+class TransferWaker
 {
-    curl_easy_reset(easy);
+  public:
+    TransferWaker(CURLM* multi, std::vector<HttpCancellation*> cancellations)
+        : multi_(multi), cancellations_(std::move(cancellations))
+    {
+        for (HttpCancellation* cancellation : cancellations_) {
+            std::lock_guard lock(cancellation->mutex_);
+            cancellation->wakers_.push_back(multi_);
+        }
+    }
+    ~TransferWaker()
+    {
+        for (HttpCancellation* cancellation : cancellations_) {
+            std::lock_guard lock(cancellation->mutex_);
+            std::erase(cancellation->wakers_, static_cast<void*>(multi_));
+        }
+    }
+    TransferWaker(const TransferWaker&) = delete;
+    TransferWaker& operator=(const TransferWaker&) = delete;
+
+    bool Cancelled() const
+    {
+        return std::any_of(cancellations_.begin(), cancellations_.end(),
+                           [](const HttpCancellation* cancellation) { return cancellation->Cancelled(); });
+    }
+
+  private:
+    CURLM* multi_;
+    std::vector<HttpCancellation*> cancellations_;
+};
+
+void HttpCancellation::Cancel()
+{
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    for (void* multi : wakers_) {
+        curl_multi_wakeup(static_cast<CURLM*>(multi));
+    }
+}
+
+namespace {
+
+using Deadline = std::optional<Clock::time_point>;
+
+// Milliseconds left before the deadline: at least 1 while any is left, 0 once it passed; -1 without one.
+long RemainingMs(const Deadline& deadline)
+{
+    if (!deadline) {
+        return -1;
+    }
+    const auto left = *deadline - Clock::now();
+    if (left <= Clock::duration::zero()) {
+        return 0;
+    }
+    return std::max<long>(1, static_cast<long>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+}
+
+// Drives one easy handle to its end on the transfer's multi handle, waking for network activity, a
+// cancellation, the deadline, and often enough for the idle time-outs of the progress callback.
+CURLcode Drive(CURLM* multi, CURL* easy, const TransferWaker& waker, const Deadline& deadline)
+{
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        return CURLE_FAILED_INIT;
+    }
+    CURLcode code = CURLE_ABORTED_BY_CALLBACK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            code = CURLE_RECV_ERROR;
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                    code = message->data.result;
+                }
+            }
+            break;
+        }
+        const long remaining = RemainingMs(deadline);
+        if (waker.Cancelled() || remaining == 0) {
+            break;
+        }
+        const long slice = remaining < 0 ? kPollSliceMs : std::min<long>(remaining, kPollSliceMs);
+        if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(slice), nullptr) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    return code;
+}
+
+// One request and its response on a fresh easy handle; false when the response did not arrive whole.
+bool RunHop(CURLM* multi, const TransferWaker& waker, const detail::ActiveHttpLimits& limits,
+            const HttpTransferRequest& request, const HopRequest& hopRequest, Hop& hop, std::string& location)
+{
+    const long remaining = RemainingMs(limits.deadline);
+    if (remaining == 0 || waker.Cancelled()) {
+        return false;
+    }
+    Easy handle(curl_easy_init());
+    if (!handle) {
+        return false;
+    }
+    CURL* easy = handle.get();
     hop.easy = easy;
+    hop.maxBodyBytes = limits.maxBodyBytes;
     hop.sendMs = request.sendTimeoutMs;
     hop.receiveMs = request.receiveTimeoutMs;
 
@@ -248,6 +382,13 @@ void RunHop(CURL* easy, const HttpTransferRequest& request, const HopRequest& ho
     if (request.connectTimeoutMs > 0) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
     }
+    if (remaining > 0) {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, remaining);
+    }
+    if (limits.maxBodyBytes > 0) {
+        // Refused as soon as the announced length is too large; OnBody holds the cap for the rest.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+    }
     if (request.useCookieStore) {
         curl_easy_setopt(easy, CURLOPT_SHARE, CookieStore::Instance().Share());
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
@@ -280,48 +421,93 @@ void RunHop(CURL* easy, const HttpTransferRequest& request, const HopRequest& ho
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &hop);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode code = curl_easy_perform(easy);
+    // libcurl takes a connection closed inside the header lines for a response without a body.
+    if (Drive(multi, easy, waker, limits.deadline) != CURLE_OK || !hop.headerEnded) {
+        return false;
+    }
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     hop.result.status = static_cast<int>(status);
-    hop.result.received = code == CURLE_OK;
+    hop.result.received = true;
+    char* next = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &next);
+    location = next != nullptr ? next : "";
+    return true;
 }
 
 } // namespace
 
+ScopedHttpTransferLimits::ScopedHttpTransferLimits(const HttpTransferLimits& limits)
+    : previous_(currentLimits)
+{
+    detail::ActiveHttpLimits& now = currentLimits;
+    if (limits.deadline && (!now.deadline || *limits.deadline < *now.deadline)) {
+        now.deadline = limits.deadline;
+    }
+    if (limits.maxBodyBytes > 0 && (now.maxBodyBytes == 0 || limits.maxBodyBytes < now.maxBodyBytes)) {
+        now.maxBodyBytes = limits.maxBodyBytes;
+    }
+    if (limits.cancellation) {
+        now.cancellations.push_back(limits.cancellation);
+    }
+}
+
+ScopedHttpTransferLimits::~ScopedHttpTransferLimits()
+{
+    currentLimits = std::move(previous_);
+}
+
 void SetHttpTransfersAborted(bool aborted)
 {
-    transfersAborted = aborted;
+    if (aborted) {
+        ProcessAbort().Cancel();
+    } else {
+        ProcessAbort().Reset();
+    }
+}
+
+bool RedirectAllowed(RedirectPolicy policy, const std::string& fromUrl, const std::string& toUrl)
+{
+    const std::string from = Scheme(fromUrl);
+    const std::string to = Scheme(toUrl);
+    switch (policy) {
+    case RedirectPolicy::Never:
+        return false;
+    case RedirectPolicy::NoDowngrade:
+        return (to == "http" || to == "https") && !(from == "https" && to == "http");
+    case RedirectPolicy::SameSchemeOnly:
+        return (to == "http" || to == "https") && from == to;
+    }
+    return false;
 }
 
 HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request)
 {
-    if (transfersAborted)
-        return {};
+    const detail::ActiveHttpLimits limits = currentLimits;
     InitCurlOnce();
-    Easy easy(curl_easy_init());
-    if (!easy) {
+    Multi multi(curl_multi_init());
+    if (!multi) {
         return {};
     }
+    std::vector<HttpCancellation*> cancellations = {&ProcessAbort()};
+    for (const auto& cancellation : limits.cancellations) {
+        cancellations.push_back(cancellation.get());
+    }
+    const TransferWaker waker(multi.get(), std::move(cancellations));
+
     HopRequest hopRequest{request.method, request.url, request.headers, request.body};
     for (int hops = 0;; ++hops) {
         Hop hop;
-        RunHop(easy.get(), request, hopRequest, hop);
+        std::string next;
+        // Whatever arrived of a response that did not complete is dropped with it.
+        if (!RunHop(multi.get(), waker, limits, request, hopRequest, hop, next)) {
+            return {};
+        }
         const int status = hop.result.status;
         const bool redirect =
             status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-        char* location = nullptr;
-        curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location);
-        if (!hop.result.received || !redirect || location == nullptr ||
-            request.redirects == RedirectPolicy::Never || hops >= kMaxRedirects) {
-            return std::move(hop.result);
-        }
-        std::string next = location;
-        const std::string from = Scheme(hopRequest.url);
-        const std::string to = Scheme(next);
-        if ((to != "http" && to != "https") ||
-            (request.redirects == RedirectPolicy::NoDowngrade && from == "https" && to == "http") ||
-            (request.redirects == RedirectPolicy::SameSchemeOnly && from != to)) {
+        if (!redirect || next.empty() || hops >= kMaxRedirects ||
+            !RedirectAllowed(request.redirects, hopRequest.url, next)) {
             return std::move(hop.result);
         }
         if (status == 303 || ((status == 301 || status == 302) && hopRequest.method == "POST")) {

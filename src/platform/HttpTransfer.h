@@ -2,6 +2,11 @@
 
 #include "runtime/Types.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +42,9 @@ struct HttpTransferRequest
     bool useCookieStore = false; // the process-wide store of received cookies
 };
 
+// A transfer that did not complete (cut short of its announced length, a chunked body without its end, a
+// time-out, the deadline, the cap, a cancellation, a connection error) gives the empty result: nothing of
+// what did arrive is kept.
 struct HttpTransferResult
 {
     bool received = false; // a response (of the last hop) arrived whole
@@ -48,6 +56,57 @@ struct HttpTransferResult
 
 HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request);
 
+// Ends, from any thread, the transfers it is attached to (see HttpTransferLimits): one waiting or reading
+// gives up at once, a new one fails before it connects. Shared by the canceller and the transfers.
+class HttpCancellation
+{
+  public:
+    void Cancel();
+    bool Cancelled() const { return cancelled_; }
+    // Lets new transfers run again.
+    void Reset() { cancelled_ = false; }
+
+  private:
+    friend class TransferWaker;
+    std::atomic<bool> cancelled_{false};
+    std::mutex mutex_;
+    std::vector<void*> wakers_; // transfers in progress (their curl multi handles)
+};
+
+// Bounds on the transfers of one thread; an empty field adds no bound.
+struct HttpTransferLimits
+{
+    std::optional<std::chrono::steady_clock::time_point> deadline; // for the whole transfer, every hop
+    std::size_t maxBodyBytes = 0; // a larger response body fails the transfer at this size; 0: no cap
+    std::shared_ptr<HttpCancellation> cancellation;
+};
+
+namespace detail {
+struct ActiveHttpLimits
+{
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    std::size_t maxBodyBytes = 0;
+    std::vector<std::shared_ptr<HttpCancellation>> cancellations;
+};
+} // namespace detail
+
+// While it lives, every transfer started on this thread keeps within `limits` and within those of any
+// enclosing scope: the earlier deadline, the smaller cap and every cancellation hold.
+class ScopedHttpTransferLimits
+{
+  public:
+    explicit ScopedHttpTransferLimits(const HttpTransferLimits& limits);
+    ~ScopedHttpTransferLimits();
+    ScopedHttpTransferLimits(const ScopedHttpTransferLimits&) = delete;
+    ScopedHttpTransferLimits& operator=(const ScopedHttpTransferLimits&) = delete;
+
+  private:
+    detail::ActiveHttpLimits previous_;
+};
+
+// Whether a response of `fromUrl` may lead on to `toUrl` under the policy; only http and https are followed.
+bool RedirectAllowed(RedirectPolicy policy, const std::string& fromUrl, const std::string& toUrl);
+
 // The proxy server of a proxy list for a URL: entries are separated by spaces or ";", each either
 // "scheme=server" (for that scheme only) or a bare server (for every scheme). "" when none applies.
 std::string ProxyForUrl(const std::string& proxyList, const std::string& url);
@@ -55,8 +114,8 @@ std::string ProxyForUrl(const std::string& proxyList, const std::string& url);
 // Header names compare without regard to ASCII letter case.
 bool SameHeaderName(const std::string& a, const std::string& b);
 
-// Shutdown: while set, transfers in progress end at their next progress report (within about a second)
-// and new ones fail at once, so nobody waits for a slow server on the way out.
+// Shutdown: while set, transfers in progress end at once and new ones fail at once, so nobody waits for a
+// slow server on the way out.
 void SetHttpTransfersAborted(bool aborted);
 
 // Forgets every cookie of the process-wide store. For tests.

@@ -189,10 +189,10 @@ bool HttpSendRequest(InternetHandle request, const runtime::Text& headers, const
         transfer.http10 = entry->http10;
         if ((entry->flags & kInternetFlagNoAutoRedirect) != 0) {
             transfer.redirects = RedirectPolicy::Never;
-        } else if (!secure && (entry->flags & kInternetFlagIgnoreRedirectToHttps) != 0) {
-            transfer.redirects = RedirectPolicy::SameSchemeOnly;
-        } else {
+        } else if ((entry->flags & kInternetFlagIgnoreRedirectToHttps) != 0) {
             transfer.redirects = RedirectPolicy::NoDowngrade;
+        } else {
+            transfer.redirects = RedirectPolicy::SameSchemeOnly;
         }
         transfer.useCookieStore = (entry->flags & kInternetFlagNoCookies) == 0;
     }

@@ -23,7 +23,7 @@ constexpr std::uint32_t kInternetFlagNeedFile = 0x10;           // no effect: no
 constexpr std::uint32_t kInternetFlagNoCookies = 0x80000;       // the cookie store is neither read nor filled
 constexpr std::uint32_t kInternetFlagNoAutoRedirect = 0x200000; // redirects are not followed
 constexpr std::uint32_t kInternetFlagSecure = 0x800000;         // https
-constexpr std::uint32_t kInternetFlagIgnoreRedirectToHttps = 0x4000; // an http request never follows to https
+constexpr std::uint32_t kInternetFlagIgnoreRedirectToHttps = 0x4000; // an http request may follow to https
 
 // Opens a session. `agent` is the User-Agent of its requests (cut at a line break). With the proxy
 // access type, `proxy` is a list of "scheme=server" or bare server entries separated by spaces; the
@@ -40,9 +40,9 @@ InternetHandle HttpOpenRequest(InternetHandle connection, const runtime::Text& m
                                const runtime::Text& path, const runtime::Text& version, std::uint32_t flags);
 
 // Sends the request with header lines separated by CR LF (lines without a "Name:" are left out) and
-// `data` as the body (none when empty), and receives the whole response. Redirects are followed as
-// the flags allow, never from https to http. False when no complete response arrived; bytes that did
-// arrive can still be read.
+// `data` as the body (none when empty), and receives the whole response. Redirects are followed unless
+// the flags forbid it: from http to https only with kInternetFlagIgnoreRedirectToHttps, never from https
+// to http. False when no complete response arrived; then nothing of it can be read or queried.
 bool HttpSendRequest(InternetHandle request, const runtime::Text& headers,
                      const runtime::ByteBuffer& data = {});
 

@@ -6,6 +6,7 @@
 #include "kit/FormWindow.h"
 #include "kit/LabelEx.h"
 #include "kit/ListCommands.h"
+#include "platform/HttpTransfer.h"
 #include "reminder/Gbk.h"
 #include "reminder/ProgramWindows.h"
 #include "runtime/Numbers.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace reminder {
 
@@ -39,6 +41,21 @@ bool StillOpen(const QPointer<kit::FormWindow>& window)
 template <class Control> QPointer<Control> Find(kit::FormWindow* window, const char* name)
 {
     return window->findChild<Control*>(QString::fromUtf8(name));
+}
+
+// Speaks the notice with its request on a thread of its own, so that the windows keep handling events
+// meanwhile; closing the window or ending the program gives the request up at once.
+void SpeakWhileWindowOpen(kit::FormWindow* window, const runtime::Text& notice)
+{
+    const auto cancellation = std::make_shared<platform::HttpCancellation>();
+    runtime::RunProcessingMessagesUnless(
+        [&notice, cancellation] {
+            platform::HttpTransferLimits limits;
+            limits.cancellation = cancellation;
+            const platform::ScopedHttpTransferLimits scope(limits);
+            util::SpeakViaInet(notice);
+        },
+        [cancellation] { cancellation->Cancel(); }, window, &kit::FormWindow::destroying);
 }
 
 } // namespace
@@ -121,7 +138,7 @@ void RunCountdown(kit::FormWindow* form)
     for (std::int64_t i = 1; i <= count; ++i) {
         if (!WaitWhileWindowOpen(window, interval))
             return;
-        util::SpeakViaInet(notice);
+        SpeakWhileWindowOpen(form, notice);
         if (!StillOpen(window))
             return;
         if (popup && popup->Checked()) {

@@ -29,8 +29,9 @@ std::int64_t CountdownInterval(int unit, const runtime::Text& intervalText);
 bool WaitWhileWindowOpen(kit::FormWindow* window, std::int64_t ms, std::int64_t chunkMs = INT_MAX);
 
 // The countdown run of the countdown window `window`, on the window thread: reads its boxes, repeats the
-// notice, then shows the final box. Starts nothing while a run of the same window is in progress; ends
-// without touching the window once it is gone or the program is ending.
+// notice, then shows the final box. The notice's speech request runs on a thread of its own while every
+// window keeps handling events. Starts nothing while a run of the same window is in progress; ends at once,
+// giving up a request in progress and without touching the window, once it is gone or the program is ending.
 void RunCountdown(kit::FormWindow* window);
 
 // True while a run of that window is in progress.

@@ -6,7 +6,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace runtime {
@@ -68,6 +70,35 @@ bool WaitInSteps(std::int64_t ms, std::int64_t stepMs, const QObject* stopper,
             return false;
     }
     return watched != nullptr;
+}
+
+bool RunJob(const std::function<void()>& job, const std::function<void()>& stop, const QObject* stopper,
+            const std::function<void(QEventLoop& loop)>& connectStops)
+{
+    if (!OnGuiThread()) {
+        job();
+        return true;
+    }
+    const QPointer<const QObject> watched = stopper;
+    if (!watched)
+        return false;
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> thread(QThread::create([&job, &done] {
+        job();
+        done = true;
+    }));
+    QEventLoop loop;
+    // Emitted on the job's thread, so the loop hears of it through its own event queue.
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QObject::connect(watched.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+    connectStops(loop);
+    thread->start();
+    loop.exec();
+    const bool finished = done;
+    if (!finished)
+        stop();
+    thread->wait();
+    return finished;
 }
 
 } // namespace detail

@@ -50,6 +50,30 @@ Text SpeechUrl(const Text& text, bool source)
            "&text=" + encoded + "&format=audio/mp3&options=MaxQuality";
 }
 
+// The status of a raw header block ("HTTP/1.1 200 OK" CR LF ...); 0 when it has none.
+int StatusOf(const Text& headerBlock)
+{
+    const std::size_t space = headerBlock.find(' ');
+    if (headerBlock.rfind("HTTP/", 0) != 0 || space == Text::npos || headerBlock.size() < space + 4)
+        return 0;
+    int status = 0;
+    for (std::size_t i = space + 1; i < space + 4; ++i) {
+        if (headerBlock[i] < '0' || headerBlock[i] > '9')
+            return 0;
+        status = status * 10 + (headerBlock[i] - '0');
+    }
+    return status;
+}
+
+// The audio of a whole successful answer within the limits of a speech request; empty otherwise.
+ByteBuffer FetchAudio(const Text& url)
+{
+    const platform::ScopedHttpTransferLimits limits(SpeechRequestLimits());
+    Text headers;
+    ByteBuffer body = HttpRequestViaInet(url, {.headersOut = &headers});
+    return StatusOf(headers) / 100 == 2 ? body : ByteBuffer();
+}
+
 // The spoken text names the save copy; it must stay a single entry inside the save directory.
 bool IsPlainFileName(const Text& name)
 {
@@ -78,7 +102,7 @@ void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>
         if (!CachePresent(path)) {
             const Text url = SpeechUrl(text, source);
             if (!url.empty())
-                received = HttpRequestViaInet(url);
+                received = FetchAudio(url);
             if (!received.empty())
                 runtime::WriteFile(path, received);
         }

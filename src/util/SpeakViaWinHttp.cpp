@@ -16,9 +16,15 @@ bool SpeakViaWinHttp(const Text& text, const std::optional<Text>& file)
         return false;
     const Text url =
         "http://" + host + "/gettts?lan=zh&text=" + UrlEncode(text, false, true) + "&spd=5&source=web.mp3";
-    const runtime::ByteBuffer body = HttpRequestViaWinHttp(url);
-    // A failed request brings back no bytes: an empty file would only stand for audio that never came.
-    if (body.empty())
+    int status = 0;
+    runtime::ByteBuffer body;
+    {
+        const platform::ScopedHttpTransferLimits limits(SpeechRequestLimits());
+        body = HttpRequestViaWinHttp(url, {.statusOut = &status});
+    }
+    // Only a whole body of a successful answer is audio: an error page or an empty file would stand
+    // for audio that never came.
+    if (status / 100 != 2 || body.empty())
         return false;
     if (file)
         return runtime::WriteFile(*file, body);

@@ -10,9 +10,10 @@ using runtime::Text;
 
 // Speaks `text` (CP936) through the first speech endpoint: fetches its MP3 audio, stores it in the
 // temporary directory under the MD5 of the received bytes plus ".mp3" and starts playing it once. With
-// `file`, the audio goes to that file instead and nothing is played. Blocks for the request. True when the
-// audio was written; false when no audio came back (no host set, failed request, empty body) or the
-// write failed. Nothing is reported.
+// `file`, the audio goes to that file instead and nothing is played. Blocks for the request, which has the
+// limits of SpeechRequestLimits. True when the audio was written; false when no audio came back (no host
+// set, a failed or incomplete request, a status other than 2xx, an empty body) or the write failed.
+// Nothing is reported.
 bool SpeakViaWinHttp(const Text& text, const std::optional<Text>& file = std::nullopt);
 
 } // namespace util

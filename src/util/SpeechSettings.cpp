@@ -1,11 +1,14 @@
 #include "util/SpeechSettings.h"
 
 #include "runtime/Ini.h"
+#include "runtime/Numbers.h"
 #include "runtime/Paths.h"
 
 namespace util {
 
 namespace {
+
+constexpr int kDefaultSpeechDeadlineMs = 30000;
 
 // "/配置.ini" in CP936.
 const Text kSettingsFileName = "/\xC5\xE4\xD6\xC3.ini";
@@ -40,6 +43,20 @@ Text TranslatorSpeakHostSetting()
 Text TranslatorAppIdSetting()
 {
     return ReadSetting("TranslatorAppIdSetting");
+}
+
+int SpeechRequestDeadlineMs()
+{
+    const int ms = runtime::TextToInt(ReadSetting("SpeechRequestDeadlineMs"));
+    return ms > 0 ? ms : kDefaultSpeechDeadlineMs;
+}
+
+platform::HttpTransferLimits SpeechRequestLimits()
+{
+    platform::HttpTransferLimits limits;
+    limits.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SpeechRequestDeadlineMs());
+    limits.maxBodyBytes = kMaxSpeechBytes;
+    return limits;
 }
 
 } // namespace util

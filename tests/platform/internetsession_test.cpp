@@ -124,15 +124,16 @@ TEST(InternetSession, RedirectFlags)
         EXPECT_EQ(HttpQueryRawHeaders(h.request).rfind("HTTP/1.1 302", 0), 0u);
     }
     {
-        Handles h(server.Port(), "/secure", kPlain | kInternetFlagIgnoreRedirectToHttps);
+        Handles h(server.Port(), "/secure", kPlain);
         ASSERT_TRUE(HttpSendRequest(h.request, ""));
         EXPECT_EQ(HttpQueryRawHeaders(h.request).rfind("HTTP/1.1 302", 0), 0u);
-        EXPECT_EQ(secure.Handshakes(), 0) << "http to https is not followed";
+        EXPECT_EQ(secure.Handshakes(), 0) << "without the flag, http to https is not followed";
     }
     {
-        Handles h(server.Port(), "/secure", kPlain);
+        Handles h(server.Port(), "/secure", kPlain | kInternetFlagIgnoreRedirectToHttps);
         EXPECT_FALSE(HttpSendRequest(h.request, "")) << "followed, and the certificate does not verify";
         EXPECT_EQ(h.ReadAll(), "");
+        EXPECT_EQ(HttpQueryRawHeaders(h.request), "");
         secure.WaitUntilHandled(1);
         EXPECT_EQ(secure.Handshakes(), 1) << "only this request reached the https server";
         EXPECT_EQ(secure.CertificateRejections(), 1);

@@ -10,6 +10,8 @@
 #include "reminder/CountdownRun.h"
 #include "reminder/TrayHandlers.h"
 #include "runtime/Ini.h"
+#include "support/Gate.h"
+#include "support/HostileResponses.h"
 #include "support/LocalHttpServer.h"
 #include "support/SpeechPlayback.h"
 
@@ -31,7 +33,6 @@ const std::string kAppId = "0123456789ABCDEF0123456789ABCDEF01234567";
 const std::string kSpeakPath = "/V2/Http.svc/Speak";
 const std::string kTitle = "来自Velmora的提醒";
 const std::string kFinalText = "倒计时提醒任务已结束！";
-
 
 // "%XX" for every UTF-8 byte, as the speech request carries its text.
 std::string PercentBytes(const std::string& utf8)
@@ -426,6 +427,81 @@ TEST_F(CountdownTest, ClosingDuringARunEndsItWithoutTouchingTheWindow)
         EXPECT_TRUE(!reminder::CountdownWindow() || !reminder::CountdownWindow()->isVisible());
         ASSERT_TRUE(ProcessUntil([] { return reminder::CountdownWindow() == nullptr; }));
     }
+}
+
+TEST_F(CountdownTest, ClosingDuringASpeechRequestEndsTheRunAtOnce)
+{
+    testsupport::Gate answer;
+    testsupport::GateOpener opener{answer};
+    // The service holds its answer back until the test ends; audio that arrives would be played.
+    server_.On(kSpeakPath, testsupport::Silent(answer, ToneMp3()));
+    for (const CloseBy how : {CloseBy::BackPicture, CloseBy::CloseButton}) {
+        SCOPED_TRACE(how == CloseBy::BackPicture ? "back picture" : "close button");
+        if (!reminder::CountdownWindow())
+            reminder::OnCountdownClicked();
+        const std::size_t before = server_.RequestCount();
+        Fill("2", 0, "", "x", true);
+        RunObserver observer;
+        // The window keeps handling events while the request is out: the user closes it meanwhile.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (server_.RequestCount() > before) {
+                closer.stop();
+                CloseCountdown(how);
+            }
+        });
+        closer.start(5);
+        PressStart();
+        observer.Look();
+        EXPECT_EQ(server_.RequestCount(), before + 1);
+        EXPECT_TRUE(observer.boxes.empty()) << "no notice and no final box";
+        EXPECT_TRUE(PlayedFiles().empty()) << "the request was given up, not waited for";
+        EXPECT_TRUE(reminder::MainWindow()->Visible());
+        ASSERT_TRUE(ProcessUntil([] { return reminder::CountdownWindow() == nullptr; }));
+    }
+}
+
+TEST_F(CountdownTest, QuittingDuringASpeechRequestEndsTheProgramAtOnce)
+{
+    testsupport::Gate answer;
+    testsupport::GateOpener opener{answer};
+    server_.On(kSpeakPath, testsupport::Silent(answer, ToneMp3()));
+    Fill("2", 0, "", "x", true);
+    RunObserver observer;
+    QTimer quitter;
+    QObject::connect(&quitter, &QTimer::timeout, [&] {
+        if (server_.RequestCount() > 0) {
+            quitter.stop();
+            reminder::OnTrayExit();
+        }
+    });
+    quitter.start(5);
+    PressStart();
+    observer.Look();
+    EXPECT_TRUE(observer.boxes.empty());
+    EXPECT_TRUE(PlayedFiles().empty());
+    ASSERT_TRUE(ProcessUntil(
+        [] { return reminder::MainWindow() == nullptr && reminder::CountdownWindow() == nullptr; }));
+    EXPECT_TRUE(reminder::MessageLoopEndRequested());
+}
+
+TEST_F(CountdownTest, AServiceThatNeverAnswersCostsEachRepetitionNoMoreThanTheDeadline)
+{
+    testsupport::Gate answer;
+    testsupport::GateOpener opener{answer};
+    server_.On(kSpeakPath, testsupport::Silent(answer, ToneMp3()));
+    const runtime::Text settings = ProgramDirectory() + "/" + Gbk("配置.ini");
+    runtime::IniWrite(settings, "SpeechRequestDeadlineMs", "SpeechRequestDeadlineMs", "200");
+    Fill("2", 0, "", "x", false);
+    RunObserver observer;
+    PressStart();
+    observer.Look();
+    EXPECT_EQ(observer.statuses,
+              (std::vector<std::string>{"运行中", "已经提示1次", "已经提示2次", "运行完成"}));
+    ASSERT_EQ(observer.boxes.size(), 1u);
+    EXPECT_EQ(observer.boxes[0].text, kFinalText);
+    EXPECT_EQ(server_.RequestCount(), 2u) << "nothing was cached, so each repetition asks again";
+    EXPECT_TRUE(PlayedFiles().empty());
 }
 
 TEST_F(CountdownTest, ClosingWhileANoticeIsShownEndsTheRun)

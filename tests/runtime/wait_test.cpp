@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace runtime;
@@ -105,4 +107,67 @@ TEST(WaitUnless, WithoutAStopTheWholeTimePassesStepByStep)
     EXPECT_TRUE(WaitProcessingMessagesUnless(40, &quiet, &QTimer::timeout, 7));
     EXPECT_EQ(ticks, 1); // events kept being handled across the steps
     EXPECT_TRUE(WaitProcessingMessagesUnless(0, &quiet, &QTimer::timeout));
+}
+
+TEST(RunUnless, TheJobRunsOnAnotherThreadWhileEventsAreHandled)
+{
+    QTimer stopper;
+    std::atomic<bool> release{false};
+    std::atomic<bool> jobOnGuiThread{true};
+    int events = 0;
+    // The job ends only once the GUI thread has handled an event meanwhile.
+    QTimer::singleShot(1, &stopper, [&] {
+        ++events;
+        release = true;
+    });
+    bool stopped = false;
+    EXPECT_TRUE(RunProcessingMessagesUnless(
+        [&] {
+            jobOnGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            while (!release)
+                std::this_thread::yield();
+        },
+        [&] { stopped = true; }, &stopper, &QTimer::timeout));
+    EXPECT_FALSE(jobOnGuiThread);
+    EXPECT_EQ(events, 1);
+    EXPECT_FALSE(stopped);
+}
+
+TEST(RunUnless, AStopSignalOrAGoneStopperStopsTheJobAndWaitsForIt)
+{
+    for (const bool deleteStopper : {false, true}) {
+        SCOPED_TRACE(deleteStopper ? "stopper deleted" : "stop signal");
+        auto* stopper = new QTimer;
+        stopper->setSingleShot(true);
+        if (deleteStopper)
+            QTimer::singleShot(5, [stopper] { delete stopper; });
+        else
+            stopper->start(5);
+        std::atomic<bool> stop{false};
+        bool jobEnded = false;
+        EXPECT_FALSE(RunProcessingMessagesUnless(
+            [&] {
+                while (!stop)
+                    std::this_thread::yield();
+                jobEnded = true;
+            },
+            [&] { stop = true; }, stopper, &QTimer::timeout));
+        EXPECT_TRUE(jobEnded) << "waited for once stopped";
+        if (!deleteStopper)
+            delete stopper;
+    }
+}
+
+TEST(RunUnless, OffTheGuiThreadTheJobJustRuns)
+{
+    QTimer stopper;
+    bool result = false;
+    std::thread::id jobThread;
+    std::thread worker([&] {
+        result = RunProcessingMessagesUnless([&] { jobThread = std::this_thread::get_id(); }, [] {}, &stopper,
+                                             &QTimer::timeout);
+        EXPECT_EQ(jobThread, std::this_thread::get_id());
+    });
+    worker.join();
+    EXPECT_TRUE(result);
 }

@@ -2,8 +2,8 @@
 
 #include "platform/HttpTransfer.h"
 #include "runtime/TextOps.h"
-#include "support/LocalHttpServer.h"
 #include "support/HttpTestHelpers.h"
+#include "support/LocalHttpServer.h"
 #include "support/RawHttpServer.h"
 #include "support/SelfSignedTlsServer.h"
 
@@ -51,8 +51,8 @@ TEST_F(HttpInet, UrlAloneSendsTheDefaultsAndKeepsTheWholeHeaderBlock)
     EXPECT_EQ(headers, "Accept: */*\r\nReferer: " + url + "\r\nAccept-Language: zh-cn");
     const auto sent = server.Requests().at(0);
     EXPECT_EQ(sent.requestLine, "GET /t?k=v HTTP/1.1");
-    EXPECT_EQ(CallerLines(sent), (std::vector<std::string>{kDefaultAgentLine, "Accept: */*", "Referer: " + url,
-                                                           "Accept-Language: zh-cn"}));
+    EXPECT_EQ(CallerLines(sent), (std::vector<std::string>{kDefaultAgentLine, "Accept: */*",
+                                                           "Referer: " + url, "Accept-Language: zh-cn"}));
     EXPECT_EQ(headersOut.rfind("HTTP/1.1 200 OK\r\nX-Padding: ", 0), 0u);
     EXPECT_NE(headersOut.find("\r\nSet-Cookie: late=1; path=/\r\n"), std::string::npos);
     EXPECT_EQ(cookiesOut, "late=1");
@@ -222,12 +222,15 @@ TEST_F(HttpInet, Redirects)
     Text headersOut;
     HttpRequestViaInet(server.Url("/from"), {.headersOut = &headersOut, .noRedirect = true});
     EXPECT_EQ(headersOut.rfind("HTTP/1.1 302", 0), 0u);
-    EXPECT_EQ(AsString(HttpRequestViaInet(server.Url("/up"))), "moved") << "http to https is not followed";
-    // The https server was never contacted: its only connection is the one made here directly.
-    EXPECT_TRUE(HttpRequestViaInet(secureUrl).empty()) << "a certificate that does not verify";
+    // http to https is followed, and the certificate is checked there as on any https request.
+    EXPECT_TRUE(HttpRequestViaInet(server.Url("/up")).empty());
     secure.WaitUntilHandled(1);
     EXPECT_EQ(secure.Handshakes(), 1);
     EXPECT_EQ(secure.CertificateRejections(), 1);
+    EXPECT_EQ(secure.RequestsAnswered(), 0);
+    EXPECT_TRUE(HttpRequestViaInet(secureUrl).empty()) << "a certificate that does not verify";
+    secure.WaitUntilHandled(2);
+    EXPECT_EQ(secure.CertificateRejections(), 2);
 }
 
 TEST_F(HttpInet, ProxyForms)

@@ -1,6 +1,8 @@
 #include "util/SpeakViaInet.h"
+#include "util/SpeechSettings.h"
 
 #include "speak_test_fixture.h"
+#include "support/HostileResponses.h"
 
 #include <functional>
 
@@ -162,6 +164,72 @@ TEST_F(SpeakViaInetTest, AFailedRequestCachesNothingAndTheNextCallAsksAgain)
     EXPECT_EQ(server.RequestCount(), before + 1);
     EXPECT_EQ(ReadAll(CachePath("abc")), tone);
     EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("abc")});
+}
+
+TEST_F(SpeakViaInetTest, OnlyAWholeSuccessfulBodyIsCachedOrPlayed)
+{
+    using namespace std::chrono_literals;
+    testsupport::Gate answer;
+    testsupport::GateOpener opener{answer};
+    struct Case
+    {
+        const char* what;
+        testsupport::LocalHttpServer::Handler handler;
+    };
+    auto answerWith = [](int code, std::string body) {
+        return [code, body](const httplib::Request&, httplib::Response& res) {
+            res.status = code;
+            res.set_content(body, "text/html");
+        };
+    };
+    const Case cases[] = {
+        {"1601 of 4805 bytes", testsupport::CutOff(4805, 1601)},
+        {"an error page", answerWith(404, "<html>not found</html>")},
+        {"a server error", answerWith(500, "busy")},
+        {"a redirect it does not follow",
+         [](const httplib::Request&, httplib::Response& res) {
+             res.set_redirect("ftp://127.0.0.1/x.mp3", 302);
+             res.set_content("moved", "text/plain");
+         }},
+        {"more than the cap", testsupport::Endless(std::size_t{64} << 20)},
+        {"a trickle past the deadline", testsupport::Trickle(200, 20ms)},
+        {"no answer before the deadline", testsupport::Silent(answer)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearCache();
+        WriteSettings({{"TranslatorSpeakHostSetting", ServerHost()},
+                       {"TranslatorAppIdSetting", kAppId},
+                       {"SpeechRequestDeadlineMs", "300"}});
+        server.On("/V2/Http.svc/Speak", c.handler);
+        const size_t before = server.RequestCount();
+        std::string save = saveDir;
+        util::SpeakViaInet("abc", false, std::nullopt, "", &save);
+        EXPECT_TRUE(FilesIn(tmpDir).empty());
+        EXPECT_TRUE(FilesIn(saveDir).empty());
+        EXPECT_TRUE(PlayedFiles().empty());
+        // Nothing stands for the text: the next call asks again.
+        util::SpeakViaInet("abc");
+        EXPECT_EQ(server.RequestCount(), before + 2);
+        EXPECT_TRUE(FilesIn(tmpDir).empty());
+    }
+
+    // Any 2xx answer with a whole body is audio.
+    server.On("/V2/Http.svc/Speak", answerWith(203, "audio"));
+    util::SpeakViaInet("abc");
+    EXPECT_EQ(ReadAll(CachePath("abc")), "audio");
+    EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("abc")});
+}
+
+TEST_F(SpeakViaInetTest, TheDeadlineDefaultsToThirtySeconds)
+{
+    for (const char* value : {"", "0", "-5", "abc"}) {
+        SCOPED_TRACE(value);
+        WriteSettings({{"SpeechRequestDeadlineMs", value}});
+        EXPECT_EQ(util::SpeechRequestDeadlineMs(), 30000);
+    }
+    WriteSettings({{"SpeechRequestDeadlineMs", "1500"}});
+    EXPECT_EQ(util::SpeechRequestDeadlineMs(), 1500);
 }
 
 TEST_F(SpeakViaInetTest, AZeroByteCacheFileCountsAsAbsent)

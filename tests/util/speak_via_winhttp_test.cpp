@@ -1,6 +1,7 @@
 #include "util/SpeakViaWinHttp.h"
 
 #include "speak_test_fixture.h"
+#include "support/HostileResponses.h"
 
 #include <QTest>
 
@@ -67,12 +68,47 @@ TEST_F(SpeakViaWinHttpTest, StoresTheBodyUnderItsOwnDigestAndPlaysIt)
     EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath(other)});
 }
 
-TEST_F(SpeakViaWinHttpTest, AnErrorStatusWithABodyIsStillTakenAsAudio)
+TEST_F(SpeakViaWinHttpTest, OnlyAWholeSuccessfulBodyIsWrittenOrPlayed)
 {
-    server.Respond("/gettts", 500, "busy", "text/plain");
+    using namespace std::chrono_literals;
+    testsupport::Gate answer;
+    testsupport::GateOpener opener{answer};
+    auto answerWith = [](int code, std::string body) {
+        return [code, body](const httplib::Request&, httplib::Response& res) {
+            res.status = code;
+            res.set_content(body, "text/html");
+        };
+    };
+    struct Case
+    {
+        const char* what;
+        testsupport::LocalHttpServer::Handler handler;
+    };
+    const Case cases[] = {
+        {"1601 of 4805 bytes", testsupport::CutOff(4805, 1601)},
+        {"an error page", answerWith(404, "<html>not found</html>")},
+        {"a server error", answerWith(500, "busy")},
+        {"more than the cap", testsupport::Endless(std::size_t{64} << 20)},
+        {"a trickle past the deadline", testsupport::Trickle(200, 20ms)},
+        {"no answer before the deadline", testsupport::Silent(answer)},
+    };
+    const std::string file = root + "/out.mp3";
+    WriteSettings({{"TranslationSpeechHostSetting", ServerHost()}, {"SpeechRequestDeadlineMs", "300"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.On("/gettts", c.handler);
+        EXPECT_FALSE(util::SpeakViaWinHttp("abc"));
+        EXPECT_FALSE(util::SpeakViaWinHttp("abc", file));
+        EXPECT_TRUE(FilesIn(tmpDir).empty());
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_TRUE(PlayedFiles().empty());
+    }
+
+    // Any 2xx answer with a whole body is audio.
+    server.On("/gettts", answerWith(203, "audio"));
     EXPECT_TRUE(util::SpeakViaWinHttp("abc"));
-    EXPECT_EQ(ReadAll(CachePath("busy")), "busy");
-    EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("busy")});
+    EXPECT_EQ(ReadAll(CachePath("audio")), "audio");
+    EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("audio")});
 }
 
 TEST_F(SpeakViaWinHttpTest, AGivenFileReceivesTheAudioAndNothingPlays)
