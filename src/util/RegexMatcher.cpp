@@ -5,7 +5,8 @@
 #include "runtime/TextOps.h"
 #include "util/SystemCalls.h"
 
-#include <algorithm>
+#include <array>
+#include <limits>
 
 namespace util {
 namespace {
@@ -13,20 +14,101 @@ namespace {
 // "#引号" in CP936.
 const runtime::Text kQuotePlaceholder = "#\xD2\xFD\xBA\xC5";
 
-std::u16string Wide(const runtime::Text& text)
+constexpr char16_t kUnknown = u'\uFFFD';
+
+bool IsLeadByte(unsigned char byte)
 {
-    return platform::ToWide(platform::kGbkCodePage, text);
+    return byte >= 0x81 && byte <= 0xFE;
 }
-runtime::Text Narrow(const std::u16string& wide)
+bool IsTrailByte(unsigned char byte)
 {
-    return platform::FromWide(platform::kGbkCodePage, wide);
+    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
 }
 
-// How many CP936 bytes stand behind each UTF-16 unit that ToWide made of a CP936 text: ASCII and the euro
-// sign (0x80) are one byte, an invalid byte became one U+FFFD, every other character is a double-byte one.
-std::size_t BytesOfUnit(char16_t unit)
+using PairTable = std::array<char16_t, 0x10000>;
+
+// The character of every double-byte code of the code page (lead << 8 | trail), 0 for a code that names
+// none. Read once from the platform's conversion, each pair on its own between line feeds, so that a pair
+// the conversion rejects costs nothing but its own entry.
+const PairTable& Pairs()
 {
-    return unit < 0x80 || unit == 0xFFFD || unit == 0x20AC ? 1 : 2;
+    static const PairTable table = [] {
+        PairTable pairs{};
+        std::vector<unsigned> codes;
+        std::string bytes;
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                if (!IsTrailByte(static_cast<unsigned char>(trail)))
+                    continue;
+                codes.push_back(lead << 8 | trail);
+                bytes += static_cast<char>(lead);
+                bytes += static_cast<char>(trail);
+                bytes += '\n';
+            }
+        }
+        auto accept = [&pairs](unsigned code, std::u16string_view wide) {
+            // A pair is one character outside ASCII; anything else (a "?", U+FFFD, two units) names none.
+            if (wide.size() == 1 && wide[0] >= 0x80 && wide[0] != kUnknown &&
+                (wide[0] < 0xD800 || wide[0] > 0xDFFF))
+                pairs[code] = wide[0];
+        };
+        const std::u16string wide = platform::ToWide(platform::kGbkCodePage, bytes);
+        std::vector<std::u16string_view> pieces;
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < wide.size(); ++i) {
+            if (wide[i] == u'\n') {
+                pieces.push_back(std::u16string_view(wide).substr(begin, i - begin));
+                begin = i + 1;
+            }
+        }
+        if (pieces.size() == codes.size()) {
+            for (std::size_t i = 0; i < codes.size(); ++i)
+                accept(codes[i], pieces[i]);
+        } else {
+            // The conversion ran a pair into its line feed: ask for each pair alone.
+            for (unsigned code : codes) {
+                const char pair[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+                accept(code, platform::ToWide(platform::kGbkCodePage, std::string_view(pair, 2)));
+            }
+        }
+        return pairs;
+    }();
+    return table;
+}
+
+// The text as the engine sees it: one UTF-16 unit per character of the text. A pair is one character when
+// its lead byte is followed by a byte that can trail; 0x80 is the euro sign; a byte or pair that names no
+// character is U+FFFD. `unitBytes`, when given, receives the byte offset of every unit and of the end.
+std::u16string EngineText(const runtime::Text& text, std::vector<std::uint32_t>* unitBytes)
+{
+    const PairTable& pairs = Pairs();
+    std::u16string wide;
+    wide.reserve(text.size());
+    if (unitBytes) {
+        unitBytes->clear();
+        unitBytes->reserve(text.size() + 1);
+    }
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (unitBytes)
+            unitBytes->push_back(static_cast<std::uint32_t>(at));
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            wide += static_cast<char16_t>(byte);
+            ++at;
+        } else if (IsLeadByte(byte) && at + 1 < text.size() &&
+                   IsTrailByte(static_cast<unsigned char>(text[at + 1]))) {
+            const char16_t unit = pairs[byte << 8 | static_cast<unsigned char>(text[at + 1])];
+            wide += unit ? unit : kUnknown;
+            at += 2;
+        } else {
+            wide += byte == 0x80 ? u'\u20AC' : kUnknown;
+            ++at;
+        }
+    }
+    if (unitBytes)
+        unitBytes->push_back(static_cast<std::uint32_t>(at));
+    return wide;
 }
 
 } // namespace
@@ -38,8 +120,8 @@ RegexMatcher::RegexMatcher()
 }
 
 RegexMatcher::RegexMatcher(const RegexMatcher& source)
-    : regExp_(source.regExp_), matches_(source.matches_), global_(source.global_), subject_(source.subject_),
-      wideSubject_(source.wideSubject_)
+    : regExp_(source.regExp_), matches_(source.matches_), pattern_(source.pattern_), global_(source.global_),
+      errorText_(source.errorText_), subject_(source.subject_), unitBytes_(source.unitBytes_)
 {
     // The copy is destroyed like any matcher, so it enters the apartment as well to keep the count paired.
     ComInitialize();
@@ -56,31 +138,74 @@ bool RegexMatcher::RegexExecute(const runtime::Text& pattern, const runtime::Tex
 {
     regExp_.reset();
     matches_.reset();
-    byteOffsets_.clear();
-    const runtime::Text effective =
-        quotePlaceholder ? runtime::ReplaceText(pattern, kQuotePlaceholder, "\"") : pattern;
-    regExp_ = std::make_shared<const platform::RegexEngine>(Wide(effective),
+    unitBytes_.reset();
+    errorText_.clear();
+    pattern_ = quotePlaceholder ? runtime::ReplaceText(pattern, kQuotePlaceholder, "\"") : pattern;
+    regExp_ = std::make_shared<const platform::RegexEngine>(EngineText(pattern_, nullptr),
                                                             platform::RegexFlags{!caseSensitive, multiline});
     global_ = global;
     subject_ = subject;
-    wideSubject_ = Wide(subject);
-    auto found = regExp_->FindAll(wideSubject_, global);
-    if (found)
-        matches_ = std::make_shared<const std::vector<platform::RegexMatch>>(std::move(*found));
-    return matches_ != nullptr;
+    if (subject.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        errorText_ = "subject too long";
+        return false;
+    }
+    auto unitBytes = std::make_shared<std::vector<std::uint32_t>>();
+    const std::u16string wide = EngineText(subject, unitBytes.get());
+    platform::RegexError error;
+    auto found = regExp_->FindAll(wide, global, &error);
+    if (!found) {
+        errorText_ = platform::FromWide(platform::kGbkCodePage, error.message);
+        if (errorText_.empty())
+            errorText_ = "regular expression error";
+        return false;
+    }
+    matches_ = std::make_shared<const std::vector<platform::RegexMatch>>(std::move(*found));
+    unitBytes_ = std::move(unitBytes);
+    return true;
 }
 
 runtime::Text RegexMatcher::RegexPattern() const
 {
-    return regExp_ ? Narrow(regExp_->Pattern()) : runtime::Text();
+    return regExp_ ? pattern_ : runtime::Text();
+}
+
+runtime::Text RegexMatcher::SubjectBytes(std::size_t begin, std::size_t length) const
+{
+    if (!subject_ || !unitBytes_ || begin + length >= unitBytes_->size())
+        return {};
+    const std::uint32_t from = (*unitBytes_)[begin];
+    return subject_->substr(from, (*unitBytes_)[begin + length] - from);
 }
 
 runtime::Text RegexMatcher::RegexReplace(const runtime::Text& replacement) const
 {
-    if (!regExp_)
+    if (!matches_ || !subject_ || !unitBytes_)
         return {};
-    const auto replaced = regExp_->Replace(wideSubject_, Wide(replacement), global_);
-    return replaced ? Narrow(*replaced) : runtime::Text();
+    // The matches of the last execution are the ones replaced: no second search, and the subject's bytes
+    // between them are copied as they are.
+    const std::vector<platform::ReplacementPiece> pieces =
+        platform::ParseReplacement(std::string_view(replacement), regExp_->GroupCount());
+    runtime::Text out;
+    out.reserve(subject_->size());
+    std::size_t copied = 0;
+    for (const platform::RegexMatch& match : *matches_) {
+        const std::size_t begin = (*unitBytes_)[match.offset];
+        out.append(*subject_, copied, begin - copied);
+        for (const platform::ReplacementPiece& piece : pieces) {
+            if (!piece.isGroup) {
+                out.append(replacement, piece.offset, piece.length);
+            } else if (piece.group == 0) {
+                out += SubjectBytes(match.offset, match.text.size());
+            } else {
+                const platform::RegexGroup& group = match.groups[piece.group - 1];
+                if (group.matched)
+                    out += SubjectBytes(group.offset, group.text.size());
+            }
+        }
+        copied = (*unitBytes_)[match.offset + match.text.size()];
+    }
+    out.append(*subject_, copied);
+    return out;
 }
 
 int RegexMatcher::RegexMatchCount() const
@@ -95,27 +220,12 @@ const platform::RegexMatch* RegexMatcher::Match(int n) const
     return &(*matches_)[static_cast<std::size_t>(n) - 1];
 }
 
-int RegexMatcher::BytePosition(std::size_t wideOffset) const
-{
-    if (byteOffsets_.empty()) {
-        byteOffsets_.reserve(wideSubject_.size() + 1);
-        std::size_t bytes = 0;
-        for (char16_t unit : wideSubject_) {
-            byteOffsets_.push_back(bytes);
-            bytes += BytesOfUnit(unit);
-        }
-        byteOffsets_.push_back(bytes);
-    }
-    const std::size_t index = std::min(wideOffset, byteOffsets_.size() - 1);
-    return static_cast<int>(std::min(byteOffsets_[index], subject_ ? subject_->size() : 0));
-}
-
 runtime::Text RegexMatcher::RegexMatchText(int n, int* position) const
 {
     const platform::RegexMatch* match = Match(n);
     if (position)
-        *position = match ? BytePosition(match->offset) : -1;
-    return match ? Narrow(match->text) : runtime::Text();
+        *position = match ? static_cast<int>((*unitBytes_)[match->offset]) : -1;
+    return match ? SubjectBytes(match->offset, match->text.size()) : runtime::Text();
 }
 
 runtime::Text RegexMatcher::RegexSubmatchText(int n, int m, int* position) const
@@ -123,9 +233,10 @@ runtime::Text RegexMatcher::RegexSubmatchText(int n, int m, int* position) const
     const platform::RegexMatch* match = Match(n);
     const bool exists = match && m >= 1 && static_cast<std::size_t>(m) <= match->groups.size();
     const platform::RegexGroup* group = exists ? &match->groups[static_cast<std::size_t>(m) - 1] : nullptr;
+    const bool matched = group && group->matched;
     if (position)
-        *position = group && group->matched ? BytePosition(group->offset) : -1;
-    return group ? Narrow(group->text) : runtime::Text();
+        *position = matched ? static_cast<int>((*unitBytes_)[group->offset]) : -1;
+    return matched ? SubjectBytes(group->offset, group->text.size()) : runtime::Text();
 }
 
 int RegexMatcher::RegexSubmatchCount() const
@@ -139,8 +250,9 @@ void RegexMatcher::RegexRelease()
     regExp_.reset();
     matches_.reset();
     subject_.reset();
-    wideSubject_.clear();
-    byteOffsets_.clear();
+    unitBytes_.reset();
+    pattern_.clear();
+    errorText_.clear();
     if (inApartment_) {
         inApartment_ = false;
         ComUninitialize();
