@@ -6,5 +6,6 @@ namespace reminder {
 void OnSaveRecordsClicked();
 // Main window: 按钮EX_读取记录 clicked.
 void OnLoadRecordsClicked();
+void SetRecordsLoadSliceForTesting(int rows);
 
 } // namespace reminder
