@@ -136,6 +136,7 @@ std::vector<LoadedRecord> ParseRecords(const runtime::Text& text, bool* whole)
     // the record's separators in order and a line ending after them; the record then takes the last such
     // ending. A start that does not is part of the record before it, or of no record.
     std::vector<LoadedRecord> records;
+    records.reserve(starts.size());
     std::size_t nextRecord = all.size();
     std::size_t uncovered = 0; // bytes of the text that belong to no record and are not blank
     std::size_t gapEnd = all.size();
@@ -219,15 +220,21 @@ std::optional<runtime::Text> ReadRecordsFile(const QString& path, bool* whole)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    // Straight into the text, without a second copy of a large file.
+    runtime::Text text(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)), '\0');
+    const qint64 read = file.read(text.data(), static_cast<qint64>(text.size()));
+    if (read < 0)
+        return std::nullopt;
+    text.resize(static_cast<std::size_t>(read));
+    const QByteArray grown = file.readAll(); // written to since its size was taken
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    file.close();
-    const std::string_view all(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    const std::size_t length = ReadableLength(all);
+    text.append(grown.constData(), static_cast<std::size_t>(grown.size()));
+    const std::size_t length = ReadableLength(text);
     if (whole)
-        *whole = all.find_first_not_of(std::string_view("\0\x1A", 2), length) == std::string_view::npos;
-    return runtime::Text(all.substr(0, length));
+        *whole = text.find_first_not_of(std::string_view("\0\x1A", 2), length) == runtime::Text::npos;
+    text.resize(length);
+    return text;
 }
 
 } // namespace reminder

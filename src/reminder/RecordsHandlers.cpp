@@ -2,6 +2,7 @@
 
 #include "kit/LabelEx.h"
 #include "kit/ListCommands.h"
+#include "kit/QtText.h"
 #include "kit/SuperlistboxEx.h"
 #include "reminder/Gbk.h"
 #include "reminder/MainWindowDesign.h"
@@ -11,8 +12,11 @@
 #include "util/DesktopWindows.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <vector>
@@ -21,7 +25,7 @@ namespace reminder {
 namespace {
 
 // How long one slice of a load may hold the window thread before the window gets its turn.
-constexpr qint64 kSliceMs = 25;
+constexpr qint64 kSliceMs = 50;
 int sliceRowsForTesting = 0; // rows per slice instead of the time; 0: by time
 
 void SetStatus(const char* utf8)
@@ -30,18 +34,72 @@ void SetStatus(const char* utf8)
         label->SetCaption(Gbk(utf8));
 }
 
-// The records of one load on their way into the list, a slice at a time, so that the window keeps answering
-// while a large file fills it. A child of the list: it goes with the window.
+// One load of the records file: the file is read and parsed on a thread of its own, then its records go
+// into the list a slice at a time, so that the window keeps answering while a large file fills it. A child
+// of the list: it goes with the window, after waiting for its reading thread.
 class RecordsLoad : public QObject
 {
   public:
-    RecordsLoad(kit::SuperlistboxEx* list, std::vector<LoadedRecord> records, bool whole)
-        : QObject(list), list_(list), records_(std::move(records)), whole_(whole)
+    RecordsLoad(kit::SuperlistboxEx* list, QString path, QString statusBefore)
+        : QObject(list), list_(list), path_(std::move(path)), statusBefore_(std::move(statusBefore))
     {
+    }
+    ~RecordsLoad() override
+    {
+        if (reader_) {
+            reader_->wait();
+            delete reader_;
+        }
+    }
+    RecordsLoad(const RecordsLoad&) = delete;
+    RecordsLoad& operator=(const RecordsLoad&) = delete;
+
+    void Start()
+    {
+        reader_ = QThread::create([this] {
+            bool readWhole = true;
+            std::optional<runtime::Text> text = ReadRecordsFile(path_, &readWhole);
+            if (!text)
+                return;
+            found_ = true;
+            bool parsedWhole = true;
+            records_ = ParseRecords(*text, &parsedWhole);
+            whole_ = readWhole && parsedWhole;
+        });
+        connect(reader_, &QThread::finished, this, [this] { Parsed(false); });
+        reader_->start();
+    }
+
+    // The rest of the load at once.
+    void Complete()
+    {
+        reader_->wait();
+        if (parsed_)
+            AppendSlice(true);
+        else
+            Parsed(true);
+    }
+
+  private:
+    // The reading thread has finished (window thread).
+    void Parsed(bool all)
+    {
+        if (parsed_)
+            return;
+        parsed_ = true;
+        if (found_) {
+            AppendSlice(all);
+            return;
+        }
+        // The file went away after the click found it: as if the click had not found it.
+        Done();
+        if (kit::LabelEx* label = StatusLabel())
+            label->SetCaption(kit::FromQString(statusBefore_));
+        util::MessageBoxAutoClose(Gbk("没有找到记录文件"), 0, Gbk("提示"));
     }
 
     // Appends the next slice of rows (all that are left when `all`), then either schedules the next slice
-    // or reports the load and goes.
+    // or reports the load.
     void AppendSlice(bool all)
     {
         if (finished_)
@@ -78,41 +136,47 @@ class RecordsLoad : public QObject
             QTimer::singleShot(0, this, [this] { AppendSlice(false); });
             return;
         }
-        Finish();
+        Done();
+        if (whole_) {
+            SetStatus("导入成功");
+            return;
+        }
+        SetStatus("导入不完整");
+        util::MessageBoxAutoClose(Gbk("记录文件中有无法读取的内容，只导入了其中能读取的记录"), 0,
+                                  Gbk("提示"));
     }
 
-  private:
-    void Finish();
+    void Done();
 
     kit::SuperlistboxEx* list_;
-    std::vector<LoadedRecord> records_;
-    std::size_t next_ = 0;
-    bool whole_;
+    const QString path_;
+    const QString statusBefore_;
+    QThread* reader_ = nullptr;
+    bool parsed_ = false;
     bool finished_ = false;
+    std::size_t next_ = 0;
+    // Written by the reading thread; read here only once it has finished.
+    bool found_ = false;
+    bool whole_ = true;
+    std::vector<LoadedRecord> records_;
 };
 
 QPointer<RecordsLoad> pendingLoad;
 
-void RecordsLoad::Finish()
+void RecordsLoad::Done()
 {
     finished_ = true;
     if (pendingLoad == this)
         pendingLoad.clear();
-    records_.clear();
+    records_ = {};
     deleteLater();
-    if (whole_) {
-        SetStatus("导入成功");
-        return;
-    }
-    SetStatus("导入不完整");
-    util::MessageBoxAutoClose(Gbk("记录文件中有无法读取的内容，只导入了其中能读取的记录"), 0, Gbk("提示"));
 }
 
-// The rows of a load still under way go into the list now.
+// A load still under way completes now.
 void FinishPendingLoad()
 {
     if (RecordsLoad* load = pendingLoad.data())
-        load->AppendSlice(true);
+        load->Complete();
 }
 
 } // namespace
@@ -140,22 +204,20 @@ void OnLoadRecordsClicked()
 {
     // A second load comes after the first.
     FinishPendingLoad();
-    bool readWhole = true;
-    std::optional<runtime::Text> text = ReadRecordsFile(RecordsFile(), &readWhole);
-    if (!text) {
+    // The name is resolved now: the current directory at the click counts.
+    const QString path = QFileInfo(RecordsFile()).absoluteFilePath();
+    if (QFile probe(path); !probe.open(QIODevice::ReadOnly)) {
         util::MessageBoxAutoClose(Gbk("没有找到记录文件"), 0, Gbk("提示"));
         return;
     }
-    SetStatus("读取记录成功，请稍后...");
     kit::SuperlistboxEx* list = ReminderList();
     if (!list)
         return;
-    bool parsedWhole = true;
-    std::vector<LoadedRecord> records = ParseRecords(*text, &parsedWhole);
-    text.reset();
-    auto* load = new RecordsLoad(list, std::move(records), readWhole && parsedWhole);
+    kit::LabelEx* label = StatusLabel();
+    auto* load = new RecordsLoad(list, path, label ? label->CaptionText() : QString());
+    SetStatus("读取记录成功，请稍后...");
     pendingLoad = load;
-    load->AppendSlice(false);
+    load->Start();
 }
 
 } // namespace reminder

@@ -76,38 +76,44 @@ const PairTable& Pairs()
     return table;
 }
 
-// The text as the engine sees it: one UTF-16 unit per character of the text. A pair is one character when
-// its lead byte is followed by a byte that can trail; 0x80 is the euro sign; a byte or pair that names no
-// character is U+FFFD. `unitBytes`, when given, receives the byte offset of every unit and of the end.
+// Bytes of the character that starts at `at`: a pair when its lead byte is followed by a byte that can trail,
+// else one byte.
+std::size_t CharacterBytes(const runtime::Text& text, std::size_t at)
+{
+    return IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() &&
+                   IsTrailByte(static_cast<unsigned char>(text[at + 1]))
+               ? 2
+               : 1;
+}
+
+// The text as the engine sees it: one UTF-16 unit per character of the text; 0x80 is the euro sign; a byte
+// or pair that names no character is U+FFFD. `unitBytes`, when given, receives the byte offset of every unit
+// and of the end.
 std::u16string EngineText(const runtime::Text& text, std::vector<std::uint32_t>* unitBytes)
 {
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < text.size(); at += CharacterBytes(text, at))
+        ++units;
     const PairTable& pairs = Pairs();
-    std::u16string wide;
-    wide.reserve(text.size());
-    if (unitBytes) {
-        unitBytes->clear();
-        unitBytes->reserve(text.size() + 1);
-    }
+    std::u16string wide(units, u'\0');
+    if (unitBytes)
+        unitBytes->resize(units + 1);
     std::size_t at = 0;
-    while (at < text.size()) {
+    for (std::size_t unit = 0; unit < units; ++unit) {
         if (unitBytes)
-            unitBytes->push_back(static_cast<std::uint32_t>(at));
+            (*unitBytes)[unit] = static_cast<std::uint32_t>(at);
         const unsigned char byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x80) {
-            wide += static_cast<char16_t>(byte);
-            ++at;
-        } else if (IsLeadByte(byte) && at + 1 < text.size() &&
-                   IsTrailByte(static_cast<unsigned char>(text[at + 1]))) {
-            const char16_t unit = pairs[byte << 8 | static_cast<unsigned char>(text[at + 1])];
-            wide += unit ? unit : kUnknown;
+        if (CharacterBytes(text, at) == 2) {
+            const char16_t pair = pairs[byte << 8 | static_cast<unsigned char>(text[at + 1])];
+            wide[unit] = pair ? pair : kUnknown;
             at += 2;
         } else {
-            wide += byte == 0x80 ? u'\u20AC' : kUnknown;
+            wide[unit] = byte < 0x80 ? static_cast<char16_t>(byte) : byte == 0x80 ? u'\u20AC' : kUnknown;
             ++at;
         }
     }
     if (unitBytes)
-        unitBytes->push_back(static_cast<std::uint32_t>(at));
+        (*unitBytes)[units] = static_cast<std::uint32_t>(at);
     return wide;
 }
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
@@ -378,6 +379,13 @@ class RecordsTest : public MainWindowFixture
 
     QString RecordsPath() const { return QDir::current().filePath(reminder::RecordsFile()); }
 
+    // Clicks 读取记录 and waits until the load has ended.
+    void LoadRecords()
+    {
+        reminder::OnLoadRecordsClicked();
+        ASSERT_TRUE(ProcessUntil([] { return StatusText() != "读取记录成功，请稍后..."; }));
+    }
+
     void Restart()
     {
         EndProgramForTest();
@@ -458,7 +466,7 @@ TEST_F(RecordsTest, LoadingAppendsRowsAndStoresTheRemindersAsAddingDoes)
     WriteAll(RecordsPath(), ThreeLines());
     const std::uint64_t generation = reminder::Reminders()->Generation();
 
-    reminder::OnLoadRecordsClicked();
+    LoadRecords();
     ASSERT_EQ(Rows(), 3);
     ExpectThreeRowsFrom(1);
     ExpectThreeEntriesFrom(1);
@@ -466,7 +474,7 @@ TEST_F(RecordsTest, LoadingAppendsRowsAndStoresTheRemindersAsAddingDoes)
     EXPECT_NE(reminder::Reminders()->Generation(), generation); // the scan workers hear of it
 
     // Loading again appends the same records after them.
-    reminder::OnLoadRecordsClicked();
+    LoadRecords();
     ASSERT_EQ(Rows(), 6);
     ExpectThreeRowsFrom(4);
     ExpectThreeEntriesFrom(4);
@@ -479,7 +487,7 @@ TEST_F(RecordsTest, LoadingIntoAListOfTwoRowsStartsAtRowThree)
     AddReminder("甲", "2030-02-01 10:00", "一");
     AddReminder("乙", "2030-02-02 10:00", "二");
 
-    reminder::OnLoadRecordsClicked();
+    LoadRecords();
     ASSERT_EQ(Rows(), 5);
     EXPECT_EQ(Cell(2, 2), "乙");
     EXPECT_EQ(reminder::Reminders()->Entry(2).personName, G("乙"));
@@ -502,7 +510,7 @@ TEST_F(RecordsTest, SaveLoadSaveGivesTheSameBytes)
 
     Restart();
     ASSERT_EQ(Rows(), 0);
-    reminder::OnLoadRecordsClicked();
+    LoadRecords();
     ASSERT_EQ(Rows(), 4);
     EXPECT_EQ(Cell(4, 2), "[9]】）");
     EXPECT_EQ(Cell(4, 4), "带括号】）<x>\r\n[5]    姓名：");
@@ -513,7 +521,7 @@ TEST_F(RecordsTest, SaveLoadSaveGivesTheSameBytes)
 TEST_F(RecordsTest, AMissingFileShowsTheBoxAndChangesNothing)
 {
     AddReminder("甲", "2030-02-01 10:00", "一");
-    reminder::OnLoadRecordsClicked();
+    LoadRecords();
     EXPECT_EQ(MessageBoxesShown(), 1);
     EXPECT_EQ(kit::LastShownMessageBoxForTesting().text, QString::fromUtf8("没有找到记录文件"));
     EXPECT_EQ(kit::LastShownMessageBoxForTesting().title, QString::fromUtf8("提示"));
@@ -555,7 +563,7 @@ TEST_F(RecordsTest, TheFileNameFollowsTheCurrentDirectory)
     EXPECT_FALSE(QFile::exists(QDir(ProgramDirectoryPath()).filePath(reminder::RecordsFile())));
     EXPECT_EQ(ReadAll(QDir(other.path()).filePath(reminder::RecordsFile())),
               Line(1, "甲", "2030-02-01 10:00", "一"));
-    reminder::OnLoadRecordsClicked();
+    LoadRecords();
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Cell(2, 1), "[1]");
 }
@@ -568,8 +576,8 @@ TEST_F(RecordsTest, ARecordOfManyMegabytesLoadsWithTheOthersAndSavesBack)
     const Text text = Line(1, "甲", "2030-01-01 10:00", "一") + Line(2, "乙", "2030-01-01 11:00", hugeEvent) +
                       Line(3, "丙", "2030-01-01 12:00", "三");
     WriteAll(RecordsPath(), text);
-    reminder::OnLoadRecordsClicked();
-    ASSERT_TRUE(ProcessUntil([] { return Rows() == 3; }));
+    LoadRecords();
+    ASSERT_EQ(Rows(), 3);
     EXPECT_TRUE(reminder::Reminders()->Entry(2).eventText == G(hugeEvent));
     EXPECT_EQ(Cell(3, 2), "丙");
     EXPECT_EQ(StatusText(), "导入成功");
@@ -595,8 +603,7 @@ TEST_F(RecordsTest, AFileThatCannotBeReadWholeSaysSoAndKeepsEveryRecordRead)
         SCOPED_TRACE(c.what);
         WriteAll(RecordsPath(), ThreeLines() + c.tail);
         const int boxes = MessageBoxesShown();
-        reminder::OnLoadRecordsClicked();
-        ASSERT_TRUE(ProcessUntil([&] { return StatusText() != "读取记录成功，请稍后..."; }));
+        LoadRecords();
         ASSERT_EQ(Rows(), rows + 3);
         EXPECT_EQ(Cell(1, 2), "甲");
         ExpectThreeRowsFrom(rows + 1);
@@ -626,8 +633,8 @@ TEST_F(RecordsTest, TypedNamesAndEventsSurviveSaveThenLoad)
     const Text saved = ReadAll(RecordsPath());
 
     Restart();
-    reminder::OnLoadRecordsClicked();
-    ASSERT_TRUE(ProcessUntil([&] { return Rows() == static_cast<int>(typed.size()); }));
+    LoadRecords();
+    ASSERT_EQ(Rows(), static_cast<int>(typed.size()));
     EXPECT_EQ(StatusText(), "导入成功");
     for (int row = 1; row <= Rows(); ++row) {
         const auto& [name, eventText] = typed[static_cast<std::size_t>(row - 1)];
@@ -670,8 +677,8 @@ TEST_F(RecordsTest, LoadThenSaveGivesBackEveryByteOfEveryRecord)
                       RawLine(2, "\x81", "2030-01-01 10:00", "e\xFF") +
                       Line(3, "丙", "2030-01-01 12:00", "三");
     WriteAll(RecordsPath(), text);
-    reminder::OnLoadRecordsClicked();
-    ASSERT_TRUE(ProcessUntil([] { return Rows() == 3; }));
+    LoadRecords();
+    ASSERT_EQ(Rows(), 3);
     EXPECT_EQ(StatusText(), "导入成功");
     QFile::remove(RecordsPath());
     reminder::OnSaveRecordsClicked();
@@ -686,22 +693,25 @@ TEST_F(RecordsTest, ALargeFileFillsTheListInSlicesWhileTheWindowKeepsWorking)
     WriteAll(RecordsPath(), text);
     reminder::SetRecordsLoadSliceForTesting(10);
 
+    // The file is read and parsed off the window thread, then the rows go in by slices; a timer that fires
+    // at every turn of the event loop sees the list between slices.
+    std::vector<int> rowsSeen;
+    QTimer observer;
+    QObject::connect(&observer, &QTimer::timeout, [&] { rowsSeen.push_back(Rows()); });
+    observer.start(0);
     reminder::OnLoadRecordsClicked();
-    EXPECT_EQ(Rows(), 10);
     EXPECT_EQ(StatusText(), "读取记录成功，请稍后...");
-    // The window thread is free between slices: other events run while the list fills.
-    bool otherEventRan = false;
-    QTimer::singleShot(0, [&] { otherEventRan = true; });
-    ASSERT_TRUE(ProcessUntil([&] { return otherEventRan; }));
-    EXPECT_LT(Rows(), 55);
-    ASSERT_TRUE(ProcessUntil([] { return Rows() == 55; }));
+    ASSERT_TRUE(ProcessUntil([] { return StatusText() != "读取记录成功，请稍后..."; }));
+    observer.stop();
+    EXPECT_EQ(Rows(), 55);
     EXPECT_EQ(StatusText(), "导入成功");
+    EXPECT_TRUE(
+        std::any_of(rowsSeen.begin(), rowsSeen.end(), [](int rows) { return rows > 0 && rows < 55; }));
     EXPECT_EQ(Cell(55, 2), "名55");
     EXPECT_EQ(reminder::Reminders()->Entry(55).eventText, G("事55"));
 
     // A save while a load is under way saves every record of the file.
     reminder::OnLoadRecordsClicked();
-    EXPECT_EQ(Rows(), 65);
     reminder::OnSaveRecordsClicked();
     EXPECT_EQ(Rows(), 110);
     EXPECT_EQ(StatusText(), "保存记录成功");
@@ -710,6 +720,6 @@ TEST_F(RecordsTest, ALargeFileFillsTheListInSlicesWhileTheWindowKeepsWorking)
     // A second load while one is under way comes after it; the window may close in the middle.
     reminder::OnLoadRecordsClicked();
     reminder::OnLoadRecordsClicked();
-    EXPECT_EQ(Rows(), 110 + 110 + 10);
-    EXPECT_EQ(Cell(221, 2), "名1");
+    EXPECT_EQ(Rows(), 110 + 110);
+    EXPECT_EQ(Cell(111, 2), "名1");
 }
