@@ -3,8 +3,8 @@
 //  - saving: the file's text from the table and the atomic write;
 //  - the whole load through the 读取记录 handler into the real list and table (the click, then the reading
 //    and parsing on their own thread, then the rows in slices), with the time the click itself took
-//    (click_ms) and the longest time the window thread went without handling its events (stall_ms); and the
-//    whole save through 保存记录;
+//    (click_ms) and the longest time the window thread went without handling its events (stall_ms), with the
+//    scan worker stopped and running; and the whole save through 保存记录;
 //  - the regular-expression object over the same text (one match per record), which once grew with the
 //    square of the text.
 #include "kit/LabelEx.h"
@@ -18,6 +18,7 @@
 #include "reminder/RecordsFile.h"
 #include "reminder/RecordsHandlers.h"
 #include "reminder/ReminderTable.h"
+#include "reminder/ScanWorker.h"
 #include "runtime/Paths.h"
 #include "util/RegexMatcher.h"
 
@@ -63,6 +64,7 @@ void WriteFile(const QString& path, const runtime::Text& text)
 
 void RestartProgram()
 {
+    reminder::StopScanWorker();
     reminder::FinishProgram();
     reminder::ResetAppState();
     reminder::ResetProgramWindowsForTesting();
@@ -115,7 +117,7 @@ void BM_SaveRecordsFile(benchmark::State& state)
 }
 BENCHMARK(BM_SaveRecordsFile)->Apply(RepeatedSizes);
 
-void BM_LoadThroughTheHandler(benchmark::State& state)
+void BM_LoadThroughTheHandler(benchmark::State& state, bool scanning)
 {
     WriteFile(QDir::current().filePath(reminder::RecordsFile()), RecordsOf(state.range(0)));
     double worstStallMs = 0;
@@ -139,6 +141,8 @@ void BM_LoadThroughTheHandler(benchmark::State& state)
         sinceLast.start();
         QElapsedTimer click;
         click.start();
+        if (scanning)
+            reminder::StartScanWorker();
         reminder::OnLoadRecordsClicked();
         state.counters["click_ms"] = click.nsecsElapsed() / 1e6;
         while (reminder::StatusLabel()->CaptionText() != QStringLiteral(u"导入成功"))
@@ -151,7 +155,9 @@ void BM_LoadThroughTheHandler(benchmark::State& state)
     state.counters["stall_ms"] = worstStallMs;
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_LoadThroughTheHandler)->Apply(Sizes)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LoadThroughTheHandler, idle, false)->Apply(Sizes)->Iterations(3);
+// The scan worker looks at the table at every change while the rows go in.
+BENCHMARK_CAPTURE(BM_LoadThroughTheHandler, scanning, true)->Apply(Sizes)->Iterations(3);
 
 void BM_SaveThroughTheHandler(benchmark::State& state)
 {
@@ -198,6 +204,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    reminder::StopScanWorker();
     reminder::FinishProgram();
     return 0;
 }

@@ -106,7 +106,14 @@ class RecordsLoad : public QObject
             return;
         QElapsedTimer timer;
         timer.start();
-        ReminderTable* table = Reminders();
+        // The slice's rows enter the table together: one change for the scan workers to look at.
+        int firstRow = 0;
+        std::vector<ReminderEntry> entries;
+        auto store = [&firstRow, &entries] {
+            if (ReminderTable* table = Reminders())
+                table->SetEntries(firstRow, std::move(entries));
+            entries.clear();
+        };
         int appended = 0;
         while (next_ < records_.size()) {
             if (!all && appended > 0 &&
@@ -123,14 +130,17 @@ class RecordsLoad : public QObject
             kit::exui_zhiwenben_SuperlistboxEx(list_, row, 3, record.dueTime);
             kit::exui_zhiwenben_SuperlistboxEx(list_, row, 4, record.eventText);
             kit::exui_zhiwenben_SuperlistboxEx(list_, row, 5, record.status);
-            // Stored as an add stores it, so the reminder falls due and is saved again; the entry change
-            // also wakes the scan workers.
-            if (table)
-                table->SetEntry(row, {runtime::TextToDateTime(record.dueTime), std::move(record.name),
-                                      std::move(record.eventText), std::move(record.recordLine)});
+            // Stored as an add stores it, so the reminder falls due and is saved again.
+            if (firstRow + static_cast<int>(entries.size()) != row) {
+                store();
+                firstRow = row;
+            }
+            entries.push_back({runtime::TextToDateTime(record.dueTime), std::move(record.name),
+                               std::move(record.eventText), std::move(record.recordLine)});
             record = LoadedRecord{};
             ++appended;
         }
+        store();
         kit::exui_shuaxin_SuperlistboxEx(list_);
         if (next_ < records_.size()) {
             QTimer::singleShot(0, this, [this] { AppendSlice(false); });

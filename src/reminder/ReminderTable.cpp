@@ -66,6 +66,21 @@ void ReminderTable::SetEntry(int index, const ReminderEntry& entry)
     Changed();
 }
 
+void ReminderTable::SetEntries(int firstIndex, std::vector<ReminderEntry> entries)
+{
+    if (firstIndex < 1 || entries.empty())
+        return;
+    std::lock_guard lock(mutex_);
+    Slot(firstIndex + static_cast<int>(entries.size()) - 1); // grows once
+    const runtime::DateTime now = runtime::CurrentDateTime();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::size_t slot = static_cast<std::size_t>(firstIndex - 1) + i;
+        entries_[slot] = std::move(entries[i]);
+        writtenAt_[slot] = now;
+    }
+    Changed();
+}
+
 void ReminderTable::SetDueTime(int index, runtime::DateTime dueTime)
 {
     if (index < 1)

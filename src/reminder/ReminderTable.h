@@ -48,6 +48,8 @@ public:
 
     // Writers grow the table as needed; an index below 1 is ignored.
     void SetEntry(int index, const ReminderEntry& entry);
+    // Entries firstIndex, firstIndex + 1, ... at once: one change, so waiters wake once for many rows.
+    void SetEntries(int firstIndex, std::vector<ReminderEntry> entries);
     void SetDueTime(int index, runtime::DateTime dueTime);
     void SetPersonName(int index, const runtime::Text& name);
     void SetEventText(int index, const runtime::Text& eventText);
