@@ -29,14 +29,23 @@ int AlignmentCode(Qt::Alignment flags)
     return 0;
 }
 
-// Cells keep their text exactly (CR LF included); a row is one line high, so line breaks show as spaces.
+// Cells keep their text exactly (CR LF included); a row is one line high, so line breaks show as spaces, and
+// only the beginning of a long text is laid out: a cell of megabytes would otherwise cost seconds per paint.
 class OneLineDelegate : public QStyledItemDelegate
 {
   public:
+    static constexpr qsizetype kShownCharacters = 1000;
+
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant& value, const QLocale& locale) const override
     {
-        QString text = QStyledItemDelegate::displayText(value, locale);
+        // The base class would turn line feeds into line separators, which lay out as line breaks.
+        QString text = value.userType() == QMetaType::QString
+                           ? value.toString()
+                           : QStyledItemDelegate::displayText(value, locale);
+        if (text.size() > kShownCharacters)
+            text.truncate(text.at(kShownCharacters - 1).isHighSurrogate() ? kShownCharacters - 1
+                                                                          : kShownCharacters);
         text.replace(QLatin1String("\r\n"), QLatin1String(" "));
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         text.replace(QLatin1Char('\r'), QLatin1Char(' '));
