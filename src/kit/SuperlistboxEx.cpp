@@ -29,10 +29,13 @@ int AlignmentCode(Qt::Alignment flags)
     return 0;
 }
 
-// Cells keep their text exactly (CR LF included); a row is one line high, so line breaks show as spaces.
+// Cells keep their text exactly (CR LF included); a row is one line high, so line breaks show as spaces, and
+// only the beginning of a long text is laid out: a cell of megabytes would otherwise cost seconds per paint.
 class OneLineDelegate : public QStyledItemDelegate
 {
   public:
+    static constexpr qsizetype kShownCharacters = 1000;
+
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant& value, const QLocale& locale) const override
     {
@@ -40,6 +43,10 @@ class OneLineDelegate : public QStyledItemDelegate
         // and elides: start from the cell's own text.
         QString text = value.typeId() == QMetaType::QString ? value.toString()
                                                             : QStyledItemDelegate::displayText(value, locale);
+        // A cell shows a line's worth: laying out megabytes of text would stall the window.
+        if (text.size() > kShownCharacters)
+            text.truncate(text.at(kShownCharacters - 1).isHighSurrogate() ? kShownCharacters - 1
+                                                                          : kShownCharacters);
         text.replace(QLatin1String("\r\n"), QLatin1String(" "));
         for (const QChar lineBreak :
              {QChar(u'\n'), QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})

@@ -14,6 +14,16 @@ struct RegexEngine::Code
 
 namespace {
 
+// The JIT's own stack grows up to this before a search falls back to the interpreter, whose frames live on
+// the heap under the library's match, depth and heap limits.
+constexpr PCRE2_SIZE kJitStackStart = 64 * 1024;
+constexpr PCRE2_SIZE kJitStackMax = 16 * 1024 * 1024;
+
+// Multi-line anchors on the library's line-feed lines: "^" also after a lone CR, "$" also before any CR and
+// never between the two halves of CR LF.
+constexpr std::u16string_view kLineStart = u"(?:^|(?<=\\r)(?!\\n))";
+constexpr std::u16string_view kLineEnd = u"(?:(?<!\\r)$|(?=\\r)|\\z)";
+
 PCRE2_SPTR Units(std::u16string_view text)
 {
     // PCRE2 wants a valid pointer even for an empty subject.
@@ -38,15 +48,187 @@ std::size_t NextCharacter(std::u16string_view subject, std::size_t at)
     return at + 1;
 }
 
-struct MatchData
+// The subject as the matcher may read it unchecked: the subject itself when it is valid UTF-16, else a copy
+// in `repaired` with every lone surrogate turned into U+FFFD, one unit for one, so offsets stay as they are.
+std::u16string_view CheckedSubject(std::u16string_view subject, std::u16string& repaired)
 {
-    explicit MatchData(const pcre2_code* code) : data(pcre2_match_data_create_from_pattern(code, nullptr)) {}
-    ~MatchData() { pcre2_match_data_free(data); }
-    MatchData(const MatchData&) = delete;
-    MatchData& operator=(const MatchData&) = delete;
-    pcre2_match_data* data;
+    bool copied = false;
+    for (std::size_t i = 0; i < subject.size(); ++i) {
+        const char16_t unit = subject[i];
+        if (IsLead(unit) && i + 1 < subject.size() && IsTrail(subject[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (!IsLead(unit) && !IsTrail(unit))
+            continue;
+        if (!copied) {
+            repaired.assign(subject);
+            copied = true;
+        }
+        repaired[i] = u'\uFFFD';
+    }
+    return copied ? std::u16string_view(repaired) : subject;
+}
+
+// Where a character class that opens at `open` ends (one past its "]"), or the end of the pattern.
+std::size_t ClassEnd(std::u16string_view pattern, std::size_t open)
+{
+    std::size_t at = open + 1;
+    if (at < pattern.size() && pattern[at] == u'^')
+        ++at;
+    if (at < pattern.size() && pattern[at] == u']')
+        ++at; // a "]" first in the class is a member
+    while (at < pattern.size()) {
+        const char16_t unit = pattern[at];
+        if (unit == u'\\' && at + 1 < pattern.size() && pattern[at + 1] == u'Q') {
+            const std::size_t end = pattern.find(u"\\E", at + 2);
+            at = end == std::u16string_view::npos ? pattern.size() : end + 2;
+        } else if (unit == u'\\') {
+            at += 2;
+        } else if (unit == u'[' && at + 1 < pattern.size() &&
+                   (pattern[at + 1] == u':' || pattern[at + 1] == u'.' || pattern[at + 1] == u'=')) {
+            const char16_t close[] = {pattern[at + 1], u']'};
+            const std::size_t end = pattern.find(std::u16string_view(close, 2), at + 2);
+            at = end == std::u16string_view::npos ? at + 1 : end + 2;
+        } else if (unit == u']') {
+            return at + 1;
+        } else {
+            ++at;
+        }
+    }
+    return pattern.size();
+}
+
+// The pattern with its "^" and "$" anchors (those outside classes, escapes, quoted runs and comments)
+// turned into anchors that know CR as well as LF.
+std::u16string WithLineAnchors(std::u16string_view pattern)
+{
+    std::u16string out;
+    out.reserve(pattern.size() + 32);
+    std::size_t at = 0;
+    auto copyUpTo = [&](std::size_t end) {
+        end = std::min(end, pattern.size());
+        out.append(pattern.substr(at, end - at));
+        at = end;
+    };
+    auto pastNext = [&](std::size_t from, std::u16string_view what) {
+        const std::size_t found = pattern.find(what, from);
+        return found == std::u16string_view::npos ? pattern.size() : found + what.size();
+    };
+    while (at < pattern.size()) {
+        const std::u16string_view rest = pattern.substr(at);
+        if (rest.starts_with(u"\\Q"))
+            copyUpTo(pastNext(at + 2, u"\\E"));
+        else if (rest.starts_with(u"\\p{") || rest.starts_with(u"\\P{"))
+            copyUpTo(pastNext(at + 3, u"}"));
+        else if (rest[0] == u'\\')
+            copyUpTo(at + 2);
+        else if (rest[0] == u'[')
+            copyUpTo(ClassEnd(pattern, at));
+        else if (rest.starts_with(u"(?#") || rest.starts_with(u"(*"))
+            copyUpTo(pastNext(at + 2, u")"));
+        else if (rest[0] == u'^' || rest[0] == u'$') {
+            out += rest[0] == u'^' ? kLineStart : kLineEnd;
+            ++at;
+        } else
+            copyUpTo(at + 1);
+    }
+    return out;
+}
+
+std::u16string MessageOf(int code)
+{
+    PCRE2_UCHAR message[256];
+    const int length = pcre2_get_error_message(code, message, 256);
+    if (length <= 0)
+        return u"regular expression error";
+    return std::u16string(reinterpret_cast<const char16_t*>(message), static_cast<std::size_t>(length));
+}
+
+// The state of one search over one subject: match data, and a JIT stack made only when the JIT's default
+// one is too small.
+class Search
+{
+  public:
+    explicit Search(const pcre2_code* code)
+        : code_(code), data_(pcre2_match_data_create_from_pattern(code, nullptr)),
+          context_(pcre2_match_context_create(nullptr))
+    {
+    }
+    ~Search()
+    {
+        pcre2_match_context_free(context_);
+        pcre2_jit_stack_free(jitStack_);
+        pcre2_match_data_free(data_);
+    }
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+
+    bool Ready() const { return data_ && context_; }
+    pcre2_match_data* Data() const { return data_; }
+
+    // pcre2_match on a subject that CheckedSubject made valid.
+    int Match(std::u16string_view subject, std::size_t start, uint32_t options)
+    {
+        options |= PCRE2_NO_UTF_CHECK;
+        int rc = Run(subject, start, options);
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !jitStack_) {
+            jitStack_ = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
+            if (jitStack_) {
+                pcre2_jit_stack_assign(context_, nullptr, jitStack_);
+                rc = Run(subject, start, options);
+            }
+        }
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+            rc = Run(subject, start, options | PCRE2_NO_JIT);
+        return rc;
+    }
+
+  private:
+    int Run(std::u16string_view subject, std::size_t start, uint32_t options)
+    {
+        return pcre2_match(code_, Units(subject), subject.size(), start, options, data_, context_);
+    }
+
+    const pcre2_code* code_;
+    pcre2_match_data* data_;
+    pcre2_match_context* context_;
+    pcre2_jit_stack* jitStack_ = nullptr;
 };
 
+// Finds the matches from `start` on, left to right, and hands each one's match data to `found`. After an
+// empty match the search first looks for a non-empty one at the same place, else moves on by one character,
+// as the library's own global substitution does. A negative library code when the search failed, else 0.
+template <typename Found>
+int Walk(const pcre2_code* code, std::u16string_view subject, std::size_t start, bool global, Found found)
+{
+    Search search(code);
+    if (!search.Ready())
+        return PCRE2_ERROR_NOMEMORY;
+    uint32_t options = 0;
+    while (start <= subject.size()) {
+        const int rc = search.Match(subject, start, options);
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            if (options == 0)
+                break;
+            start = NextCharacter(subject, start);
+            options = 0;
+            continue;
+        }
+        if (rc < 0)
+            return rc;
+        found(search.Data());
+        if (!global)
+            break;
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(search.Data());
+        const bool empty = ovector[0] >= ovector[1];
+        start = std::max<std::size_t>(ovector[1], start);
+        options = empty ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
+    }
+    return 0;
+}
+
+// The text of the original subject, which may still hold the lone surrogates that the search saw as U+FFFD.
 std::u16string Slice(std::u16string_view subject, PCRE2_SIZE begin, PCRE2_SIZE end)
 {
     if (begin == PCRE2_UNSET || end == PCRE2_UNSET || begin >= end || end > subject.size())
@@ -72,6 +254,12 @@ RegexMatch MatchFromData(std::u16string_view subject, pcre2_match_data* data, st
     return match;
 }
 
+void Report(RegexError* error, RegexError value)
+{
+    if (error)
+        *error = std::move(value);
+}
+
 } // namespace
 
 RegexEngine::RegexEngine(std::u16string_view pattern, RegexFlags flags) : pattern_(pattern), flags_(flags)
@@ -79,24 +267,25 @@ RegexEngine::RegexEngine(std::u16string_view pattern, RegexFlags flags) : patter
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
     if (!context)
         return;
-    // Only the line feed ends a line: the dot matches CR but never LF.
+    // The library's lines end at a line feed only, so that the dot matches CR; the multi-line anchors are
+    // rewritten to know CR as well.
     pcre2_set_newline(context, PCRE2_NEWLINE_LF);
-    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF;
+    uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF;
     options |= flags.multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
     if (flags.ignoreCase)
         options |= PCRE2_CASELESS;
+    const std::u16string compiled = flags.multiline ? WithLineAnchors(pattern) : std::u16string(pattern);
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     pcre2_code* code =
-        pcre2_compile(Units(pattern), pattern.size(), options, &errorCode, &errorOffset, context);
+        pcre2_compile(Units(compiled), compiled.size(), options, &errorCode, &errorOffset, context);
     pcre2_compile_context_free(context);
     if (!code) {
-        PCRE2_UCHAR message[256];
-        const int length = pcre2_get_error_message(errorCode, message, 256);
-        if (length > 0)
-            error_.assign(reinterpret_cast<const char16_t*>(message), static_cast<std::size_t>(length));
+        error_ = MessageOf(errorCode);
         return;
     }
+    // Without the JIT (a machine that lacks it) the interpreter runs the same searches.
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     code_ = new Code{code};
 }
 
@@ -115,79 +304,94 @@ std::size_t RegexEngine::GroupCount() const
     return count;
 }
 
-std::optional<std::vector<RegexMatch>> RegexEngine::FindAll(std::u16string_view subject, bool global) const
+RegexError RegexEngine::Failure(int code) const
 {
     if (!code_)
+        return {RegexError::Kind::InvalidPattern, error_};
+    switch (code) {
+    case PCRE2_ERROR_MATCHLIMIT:
+    case PCRE2_ERROR_DEPTHLIMIT:
+    case PCRE2_ERROR_HEAPLIMIT:
+    case PCRE2_ERROR_JIT_STACKLIMIT:
+    case PCRE2_ERROR_NOMEMORY:
+        return {RegexError::Kind::ResourceLimit, MessageOf(code)};
+    default:
+        return {RegexError::Kind::Other, MessageOf(code)};
+    }
+}
+
+std::optional<std::vector<RegexMatch>> RegexEngine::FindAll(std::u16string_view subject, bool global,
+                                                            RegexError* error) const
+{
+    if (!code_) {
+        Report(error, Failure(0));
         return std::nullopt;
-    MatchData match(code_->code);
-    if (!match.data)
-        return std::nullopt;
+    }
+    std::u16string repaired;
+    const std::u16string_view checked = CheckedSubject(subject, repaired);
     const std::size_t groupCount = GroupCount();
     std::vector<RegexMatch> matches;
-    std::size_t start = 0;
-    uint32_t options = 0;
-    // The same walk as the library's global substitution: after an empty match, first look for a non-empty
-    // one at the same place, else move on by one character.
-    while (start <= subject.size()) {
-        const int rc =
-            pcre2_match(code_->code, Units(subject), subject.size(), start, options, match.data, nullptr);
-        if (rc == PCRE2_ERROR_NOMATCH) {
-            if (options == 0)
-                break;
-            start = NextCharacter(subject, start);
-            options = 0;
-            continue;
-        }
-        if (rc < 0)
-            return std::nullopt;
-        matches.push_back(MatchFromData(subject, match.data, groupCount));
-        if (!global)
-            break;
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match.data);
-        const bool empty = ovector[0] >= ovector[1];
-        start = std::max<std::size_t>(ovector[1], start);
-        options = empty ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
+    const int rc = Walk(code_->code, checked, 0, global, [&](pcre2_match_data* data) {
+        matches.push_back(MatchFromData(subject, data, groupCount));
+    });
+    if (rc < 0) {
+        Report(error, Failure(rc));
+        return std::nullopt;
     }
+    Report(error, {});
     return matches;
 }
 
-std::optional<RegexMatch> RegexEngine::FindFirst(std::u16string_view subject, std::size_t start) const
+std::optional<RegexMatch> RegexEngine::FindFirst(std::u16string_view subject, std::size_t start,
+                                                 RegexError* error) const
 {
-    if (!code_ || start > subject.size())
+    if (!code_) {
+        Report(error, Failure(0));
         return std::nullopt;
-    MatchData match(code_->code);
-    if (!match.data)
+    }
+    Report(error, {});
+    if (start > subject.size())
         return std::nullopt;
-    const int rc = pcre2_match(code_->code, Units(subject), subject.size(), start, 0, match.data, nullptr);
-    if (rc < 0)
+    std::u16string repaired;
+    const std::u16string_view checked = CheckedSubject(subject, repaired);
+    // A start between the halves of a surrogate pair moves on to the next character.
+    if (start > 0 && start < checked.size() && IsLead(checked[start - 1]) && IsTrail(checked[start]))
+        ++start;
+    std::optional<RegexMatch> first;
+    const int rc = Walk(code_->code, checked, start, false,
+                        [&](pcre2_match_data* data) { first = MatchFromData(subject, data, GroupCount()); });
+    if (rc < 0) {
+        Report(error, Failure(rc));
         return std::nullopt;
-    return MatchFromData(subject, match.data, GroupCount());
+    }
+    return first;
 }
 
 std::optional<std::u16string> RegexEngine::Replace(std::u16string_view subject,
-                                                   std::u16string_view replacement, bool global) const
+                                                   std::u16string_view replacement, bool global,
+                                                   RegexError* error) const
 {
-    if (!code_)
+    const auto matches = FindAll(subject, global, error);
+    if (!matches)
         return std::nullopt;
-    uint32_t options = PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | PCRE2_SUBSTITUTE_UNSET_EMPTY;
-    if (global)
-        options |= PCRE2_SUBSTITUTE_GLOBAL;
-    std::u16string out(subject.size() + replacement.size() + 16, u'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        PCRE2_SIZE length = out.size();
-        const int rc = pcre2_substitute(code_->code, Units(subject), subject.size(), 0, options, nullptr,
-                                        nullptr, Units(replacement), replacement.size(),
-                                        reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
-        if (rc >= 0) {
-            out.resize(length);
-            return out;
+    const std::vector<ReplacementPiece> pieces = ParseReplacement(replacement, GroupCount());
+    std::u16string out;
+    out.reserve(subject.size());
+    std::size_t copied = 0;
+    for (const RegexMatch& match : *matches) {
+        out.append(subject.substr(copied, match.offset - copied));
+        for (const ReplacementPiece& piece : pieces) {
+            if (!piece.isGroup)
+                out.append(replacement.substr(piece.offset, piece.length));
+            else if (piece.group == 0)
+                out.append(match.text);
+            else
+                out.append(match.groups[piece.group - 1].text);
         }
-        if (rc != PCRE2_ERROR_NOMEMORY)
-            return std::nullopt;
-        // `length` now holds the size needed, with room for the terminating zero.
-        out.assign(length, u'\0');
+        copied = match.offset + match.text.size();
     }
-    return std::nullopt;
+    out.append(subject.substr(copied));
+    return out;
 }
 
 } // namespace platform

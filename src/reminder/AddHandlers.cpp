@@ -6,6 +6,7 @@
 #include "reminder/AppState.h"
 #include "reminder/Gbk.h"
 #include "reminder/MainWindowDesign.h"
+#include "reminder/RecordsFile.h"
 #include "reminder/ReminderTable.h"
 #include "runtime/Clock.h"
 #include "runtime/DateTime.h"
@@ -45,6 +46,10 @@ void OnAddReminderClicked()
     }
     if (!IsAcceptableDueTime(timeBox->Text())) {
         util::MessageBoxAutoClose(Gbk("请填写正确的时间"));
+        return;
+    }
+    if (!RecordFieldsLoadBack(nameBox->Text(), timeBox->Text(), eventBox->Text())) {
+        util::MessageBoxAutoClose(UnstorableRecordNotice());
         return;
     }
 

@@ -7,6 +7,7 @@
 #include "reminder/AddHandlers.h"
 #include "reminder/Gbk.h"
 #include "reminder/MainWindowDesign.h"
+#include "reminder/RecordsFile.h"
 #include "reminder/ReminderTable.h"
 #include "runtime/DateTime.h"
 #include "util/DesktopWindows.h"
@@ -55,6 +56,11 @@ void EditCell(int column, const char* title)
     }
     // The row current now, after the dialog, receives the text.
     const int row = list->CurrentRow();
+    auto field = [&](int c) { return c == column ? typed : kit::exui_quwenben_SuperlistboxEx(list, row, c); };
+    if (!RecordFieldsLoadBack(field(kNameColumn), field(kTimeColumn), field(kEventColumn))) {
+        util::MessageBoxAutoClose(UnstorableRecordNotice());
+        return;
+    }
     if (kit::exui_zhiwenben_SuperlistboxEx(list, row, column, typed))
         StoreEditedRow(list, row, column, typed);
     kit::exui_shuaxin_SuperlistboxEx(list);

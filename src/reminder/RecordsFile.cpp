@@ -1,27 +1,85 @@
 #include "reminder/RecordsFile.h"
 
-#include "platform/CodePage.h"
+#include "reminder/Gbk.h"
 #include "runtime/Encoding.h"
 #include "runtime/Files.h"
-#include "util/RegexMatcher.h"
 
 #include <QFile>
 
-#include <string>
+#include <algorithm>
+#include <string_view>
 
 namespace reminder {
 namespace {
 
-// The pattern of one record, with the separators of the record line exactly. Group 1 is the number with its
-// brackets, 2 the name, 3 the time, 4 the event, 5 the status and 6 the line end.
-runtime::Text RecordPattern()
+// The fixed pieces of a record line.
+struct Layout
 {
-    // A field: any characters, line breaks too, as few as possible, but never into a line that starts the
-    // next record, so a broken record cannot swallow the one after it.
-    const std::string field = R"(((?:(?!\r?\n\[\d*\]    姓名：【)[\s\S])*?))";
-    const std::string utf8 = R"(^(\[\d*\])    姓名：【)" + field + R"(】  时间：\{)" + field +
-                             R"(\}   事件：（)" + field + R"(）  <([^<>\r\n]*)>(\r?\n|(?![\s\S])))";
-    return platform::GbkFromUtf8(utf8);
+    runtime::Text nameOpen = Gbk("]    姓名：【"); // after "[" and the digits
+    runtime::Text nameClose = Gbk("】  时间：{");
+    runtime::Text timeClose = Gbk("}   事件：（");
+    runtime::Text eventClose = Gbk("）  <"); // then the status, ">" and the line end
+    runtime::Text waiting = Gbk("等待执行");
+};
+
+const Layout& RecordLayout()
+{
+    static const Layout layout;
+    return layout;
+}
+
+// A line that starts like a record line.
+struct RecordStart
+{
+    std::size_t at = 0;        // the "["
+    std::size_t nameBegin = 0; // past "【"
+};
+
+// A line that ends like a record line: "）  <", a status without "<", ">" or CR, then ">" and the line end.
+struct RecordEnding
+{
+    std::size_t close = 0;       // the "）"
+    std::size_t statusBegin = 0; // past "<"
+    std::size_t statusEnd = 0;   // the ">"
+    std::size_t next = 0;        // past the line end: the start of the next line, or the end of the text
+};
+
+std::vector<std::size_t> Occurrences(std::string_view text, std::string_view what)
+{
+    std::vector<std::size_t> found;
+    for (std::size_t at = text.find(what); at != std::string_view::npos;
+         at = text.find(what, at + what.size()))
+        found.push_back(at);
+    return found;
+}
+
+// The first occurrence at or after `from` that ends by `limit`.
+std::optional<std::size_t> FirstWithin(const std::vector<std::size_t>& occurrences, std::size_t from,
+                                       std::size_t length, std::size_t limit)
+{
+    const auto found = std::lower_bound(occurrences.begin(), occurrences.end(), from);
+    if (found == occurrences.end() || *found + length > limit)
+        return std::nullopt;
+    return *found;
+}
+
+bool IsBlank(std::string_view text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// Where reading a file's text stops: the first NUL, or the first 0x1A that is no trail byte of a double-byte
+// character.
+std::size_t ReadableLength(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte == 0x00 || byte == 0x1A)
+            return i;
+        if (byte >= 0x80 && i + 1 < text.size() && text[i + 1] != '\0')
+            ++i; // the trail byte of a double-byte character
+    }
+    return text.size();
 }
 
 } // namespace
@@ -39,30 +97,107 @@ runtime::Text RecordsText(const std::vector<ReminderEntry>& entries, int rows)
     return text;
 }
 
-std::vector<LoadedRecord> ParseRecords(const runtime::Text& text)
+std::vector<LoadedRecord> ParseRecords(const runtime::Text& text, bool* whole)
 {
-    static const runtime::Text pattern = RecordPattern();
-    util::RegexMatcher matcher;
-    std::vector<LoadedRecord> records;
-    if (!matcher.RegexExecute(pattern, text, true))
-        return records;
-    const int count = matcher.RegexMatchCount();
-    records.reserve(static_cast<std::size_t>(count));
-    for (int i = 1; i <= count; ++i) {
-        LoadedRecord record;
-        record.number = matcher.RegexSubmatchText(i, 1);
-        record.name = matcher.RegexSubmatchText(i, 2);
-        record.dueTime = matcher.RegexSubmatchText(i, 3);
-        record.eventText = matcher.RegexSubmatchText(i, 4);
-        record.status = matcher.RegexSubmatchText(i, 5);
-        // Every record line ends in CR LF, also one read from a file with bare line feeds or none at the end.
-        record.recordLine = matcher.RegexMatchText(i);
-        const runtime::Text lineEnd = matcher.RegexSubmatchText(i, 6);
-        record.recordLine.resize(record.recordLine.size() - lineEnd.size());
-        record.recordLine += "\r\n";
-        records.push_back(std::move(record));
+    const Layout& layout = RecordLayout();
+    const std::string_view all(text);
+
+    // One pass over the lines finds where records may start and where they may end.
+    std::vector<RecordStart> starts;
+    std::vector<RecordEnding> endings;
+    for (std::size_t line = 0; line < all.size();) {
+        const std::size_t feed = all.find('\n', line);
+        const std::size_t next = feed == std::string_view::npos ? all.size() : feed + 1;
+        if (all[line] == '[') {
+            std::size_t digits = line + 1;
+            while (digits < all.size() && all[digits] >= '0' && all[digits] <= '9')
+                ++digits;
+            if (all.substr(digits).starts_with(layout.nameOpen))
+                starts.push_back({line, digits + layout.nameOpen.size()});
+        }
+        std::size_t end = feed == std::string_view::npos ? all.size() : feed;
+        if (feed != std::string_view::npos && end > line && all[end - 1] == '\r')
+            --end;
+        if (end > line && all[end - 1] == '>') {
+            std::size_t status = end - 1;
+            while (status > line && all[status - 1] != '<' && all[status - 1] != '>' &&
+                   all[status - 1] != '\r')
+                --status;
+            const std::size_t closeLength = layout.eventClose.size();
+            if (status >= line + closeLength &&
+                all.substr(status - closeLength, closeLength) == layout.eventClose)
+                endings.push_back({status - closeLength, status, end - 1, next});
+        }
+        line = next;
     }
+    const std::vector<std::size_t> nameCloses = Occurrences(all, layout.nameClose);
+    const std::vector<std::size_t> timeCloses = Occurrences(all, layout.timeClose);
+
+    // From the last start to the first: a start begins a record when the text up to the next record holds
+    // the record's separators in order and a line ending after them; the record then takes the last such
+    // ending. A start that does not is part of the record before it, or of no record.
+    std::vector<LoadedRecord> records;
+    records.reserve(starts.size());
+    std::size_t nextRecord = all.size();
+    std::size_t uncovered = 0; // bytes of the text that belong to no record and are not blank
+    std::size_t gapEnd = all.size();
+    for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+        const auto nameClose = FirstWithin(nameCloses, start->nameBegin, layout.nameClose.size(), nextRecord);
+        if (!nameClose)
+            continue;
+        const std::size_t timeBegin = *nameClose + layout.nameClose.size();
+        const auto timeClose = FirstWithin(timeCloses, timeBegin, layout.timeClose.size(), nextRecord);
+        if (!timeClose)
+            continue;
+        const std::size_t eventBegin = *timeClose + layout.timeClose.size();
+        auto ending = std::lower_bound(endings.begin(), endings.end(), nextRecord,
+                                       [](const RecordEnding& e, std::size_t at) { return e.close < at; });
+        if (ending == endings.begin() || (--ending)->close < eventBegin)
+            continue;
+
+        const std::size_t numberEnd = start->nameBegin - layout.nameOpen.size() + 1; // past "]"
+        LoadedRecord record;
+        record.number = text.substr(start->at, numberEnd - start->at);
+        record.name = text.substr(start->nameBegin, *nameClose - start->nameBegin);
+        record.dueTime = text.substr(timeBegin, *timeClose - timeBegin);
+        record.eventText = text.substr(eventBegin, ending->close - eventBegin);
+        record.status = text.substr(ending->statusBegin, ending->statusEnd - ending->statusBegin);
+        // Every record line ends in CR LF, also one read from a file with bare line feeds or none at the end.
+        record.recordLine = text.substr(start->at, ending->statusEnd + 1 - start->at) + "\r\n";
+        records.push_back(std::move(record));
+
+        if (!IsBlank(all.substr(ending->next, gapEnd - ending->next)))
+            uncovered += gapEnd - ending->next;
+        gapEnd = start->at;
+        nextRecord = start->at;
+    }
+    if (!IsBlank(all.substr(0, gapEnd)))
+        uncovered += gapEnd;
+    if (whole)
+        *whole = uncovered == 0;
+    std::reverse(records.begin(), records.end());
     return records;
+}
+
+bool RecordFieldsLoadBack(const runtime::Text& name, const runtime::Text& dueTime,
+                          const runtime::Text& eventText)
+{
+    const Layout& layout = RecordLayout();
+    const runtime::Text line = "[1" + layout.nameOpen + name + layout.nameClose + dueTime + layout.timeClose +
+                               eventText + layout.eventClose + layout.waiting + ">\r\n";
+    if (ReadableLength(line) != line.size())
+        return false;
+    // A line that reads back alone as itself, whole, reads back the same between any other such lines: a
+    // record's extent depends only on the starts of the records after it.
+    bool whole = false;
+    const std::vector<LoadedRecord> records = ParseRecords(line, &whole);
+    return whole && records.size() == 1 && records[0].name == name && records[0].dueTime == dueTime &&
+           records[0].eventText == eventText && records[0].recordLine == line;
+}
+
+runtime::Text UnstorableRecordNotice()
+{
+    return Gbk("记录文件无法保存这样的内容，请修改后再试");
 }
 
 bool WriteRecordsFile(const QString& path, const runtime::Text& text)
@@ -71,23 +206,25 @@ bool WriteRecordsFile(const QString& path, const runtime::Text& text)
                               runtime::ByteBuffer(text.begin(), text.end()));
 }
 
-std::optional<runtime::Text> ReadRecordsFile(const QString& path)
+std::optional<runtime::Text> ReadRecordsFile(const QString& path, bool* whole)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    runtime::Text text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (byte == 0x00 || byte == 0x1A) {
-            text.resize(i);
-            break;
-        }
-        if (byte >= 0x80 && i + 1 < text.size() && text[i + 1] != '\0')
-            ++i; // the trail byte of a double-byte character
-    }
+    // Straight into the text, without a second copy of a large file.
+    runtime::Text text(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)), '\0');
+    const qint64 read = file.read(text.data(), static_cast<qint64>(text.size()));
+    if (read < 0)
+        return std::nullopt;
+    text.resize(static_cast<std::size_t>(read));
+    const QByteArray grown = file.readAll(); // written to since its size was taken
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    text.append(grown.constData(), static_cast<std::size_t>(grown.size()));
+    const std::size_t length = ReadableLength(text);
+    if (whole)
+        *whole = text.find_first_not_of(std::string_view("\0\x1A", 2), length) == runtime::Text::npos;
+    text.resize(length);
     return text;
 }
 

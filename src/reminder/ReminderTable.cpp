@@ -90,6 +90,21 @@ void ReminderTable::EditEntry(int index, const ReminderEntry& entry, bool retime
     Changed();
 }
 
+void ReminderTable::SetEntries(int firstIndex, std::vector<ReminderEntry> entries)
+{
+    if (firstIndex < 1 || entries.empty())
+        return;
+    std::lock_guard lock(mutex_);
+    Slot(firstIndex + static_cast<int>(entries.size()) - 1); // grows once
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Row& row = Slot(firstIndex + static_cast<int>(i));
+        row.id = ++lastId_;
+        row.entry = std::move(entries[i]);
+        Arm(row);
+    }
+    Changed();
+}
+
 void ReminderTable::SetDueTime(int index, runtime::DateTime dueTime)
 {
     if (index < 1)

@@ -61,6 +61,9 @@ class ReminderTable
     // The reminder of row `index` edited: it keeps its identity. A due time typed anew (`retimed`) is to be
     // announced as in SetEntry; otherwise whether it is still to be announced stays as it was.
     void EditEntry(int index, const ReminderEntry& entry, bool retimed);
+    // Entries firstIndex, firstIndex + 1, ... added at once (as SetEntry each): one change, so waiters wake
+    // once for many rows.
+    void SetEntries(int firstIndex, std::vector<ReminderEntry> entries);
     void SetDueTime(int index, runtime::DateTime dueTime); // as an edit with `retimed`
     void SetPersonName(int index, const runtime::Text& name);
     void SetEventText(int index, const runtime::Text& eventText);

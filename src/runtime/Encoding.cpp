@@ -97,6 +97,12 @@ std::string Convert(const char* to, const char* from, std::string_view input, st
 }
 
 // Code page 936 as two tables built once from glibc's GB18030 two-byte range.
+// A byte that can follow a lead byte as the second of a pair.
+bool IsTrailByte(unsigned b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
+}
+
 class Cp936Table
 {
   public:
@@ -150,8 +156,6 @@ class Cp936Table
 
     static std::size_t Index(unsigned lead, unsigned trail) { return (lead - 0x81) * 256 + trail; }
 
-    static bool IsTrail(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
-
     // One conversion per lead byte; a row that fails goes pair by pair, leaving out what does not convert
     // to one unit outside the surrogates.
     void FillFromGb18030()
@@ -163,7 +167,7 @@ class Cp936Table
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
             row.clear();
             for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-                if (IsTrail(trail)) {
+                if (IsTrailByte(trail)) {
                     row += static_cast<char>(lead);
                     row += static_cast<char>(trail);
                 }
@@ -172,7 +176,7 @@ class Cp936Table
             const bool whole = units.size() * 2 == row.size();
             std::size_t next = 0;
             for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-                if (!IsTrail(trail))
+                if (!IsTrailByte(trail))
                     continue;
                 const std::u16string unit =
                     whole ? units.substr(next++, 1)
@@ -212,7 +216,7 @@ class Cp936Table
         };
         char16_t unit = 0xE815;
         for (unsigned trail = 0x50; trail <= 0xA0; ++trail) {
-            if (IsTrail(trail))
+            if (IsTrailByte(trail))
                 alias(unit++, 0xFE, trail);
         }
         for (unsigned trail = 0x89; trail <= 0x95; ++trail)
@@ -305,7 +309,9 @@ std::size_t Cp936CharacterLength(std::string_view rest)
     if (rest.empty())
         return 0;
     const auto b = static_cast<unsigned char>(rest[0]);
-    return b >= 0x81 && b <= 0xFE && rest.size() > 1 && rest[1] != '\0' ? 2 : 1;
+    if (b < 0x81 || b > 0xFE || rest.size() < 2)
+        return 1;
+    return IsTrailByte(static_cast<unsigned char>(rest[1])) ? 2 : 1;
 }
 
 std::u16string Utf16FromCp936(std::string_view cp936)

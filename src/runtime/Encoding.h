@@ -24,7 +24,8 @@ std::string ConvertEncoding(const char* to, const char* from, std::string_view i
                             std::string_view replacement, std::size_t unitBytes);
 
 // Bytes of the character at the start of `rest` (0 for an empty view): 2 for a lead byte followed by a
-// byte other than NUL, else 1. Each such character converts to exactly one UTF-16 unit.
+// byte that can trail it, else 1, so a stray lead byte never swallows the line break or letter after it.
+// Each such character converts to exactly one UTF-16 unit.
 std::size_t Cp936CharacterLength(std::string_view rest);
 
 // One UTF-16 unit per character; '?' for a broken pair or a lone lead byte.

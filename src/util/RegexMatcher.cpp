@@ -6,7 +6,7 @@
 #include "runtime/TextOps.h"
 #include "util/SystemCalls.h"
 
-#include <algorithm>
+#include <limits>
 
 namespace util {
 namespace {
@@ -14,13 +14,20 @@ namespace {
 // "#引号" in CP936.
 const runtime::Text kQuotePlaceholder = "#\xD2\xFD\xBA\xC5";
 
-std::u16string Wide(const runtime::Text& text)
+// The engine's text: one UTF-16 unit per character of the CP936 text, and with `unitBytes` the byte offset
+// of every unit (and of the end), so that matches give back the text's own bytes, valid GBK or not.
+std::u16string EngineText(const runtime::Text& text, std::vector<std::uint32_t>* unitBytes)
 {
-    return platform::ToWide(platform::kGbkCodePage, text);
-}
-runtime::Text Narrow(const std::u16string& wide)
-{
-    return platform::FromWide(platform::kGbkCodePage, wide);
+    std::u16string wide = runtime::Utf16FromCp936(text);
+    if (unitBytes) {
+        unitBytes->clear();
+        unitBytes->reserve(wide.size() + 1);
+        const std::string_view bytes(text);
+        for (std::size_t at = 0; at < bytes.size(); at += runtime::Cp936CharacterLength(bytes.substr(at)))
+            unitBytes->push_back(static_cast<std::uint32_t>(at));
+        unitBytes->push_back(static_cast<std::uint32_t>(bytes.size()));
+    }
+    return wide;
 }
 
 } // namespace
@@ -32,8 +39,8 @@ RegexMatcher::RegexMatcher()
 }
 
 RegexMatcher::RegexMatcher(const RegexMatcher& source)
-    : regExp_(source.regExp_), matches_(source.matches_), global_(source.global_), subject_(source.subject_),
-      wideSubject_(source.wideSubject_)
+    : regExp_(source.regExp_), matches_(source.matches_), pattern_(source.pattern_), global_(source.global_),
+      errorText_(source.errorText_), subject_(source.subject_), unitBytes_(source.unitBytes_)
 {
     // The copy is destroyed like any matcher, so it enters the apartment as well to keep the count paired.
     ComInitialize();
@@ -50,31 +57,74 @@ bool RegexMatcher::RegexExecute(const runtime::Text& pattern, const runtime::Tex
 {
     regExp_.reset();
     matches_.reset();
-    byteOffsets_.clear();
-    const runtime::Text effective =
-        quotePlaceholder ? runtime::ReplaceText(pattern, kQuotePlaceholder, "\"") : pattern;
-    regExp_ = std::make_shared<const platform::RegexEngine>(Wide(effective),
+    unitBytes_.reset();
+    errorText_.clear();
+    pattern_ = quotePlaceholder ? runtime::ReplaceText(pattern, kQuotePlaceholder, "\"") : pattern;
+    regExp_ = std::make_shared<const platform::RegexEngine>(EngineText(pattern_, nullptr),
                                                             platform::RegexFlags{!caseSensitive, multiline});
     global_ = global;
     subject_ = subject;
-    wideSubject_ = Wide(subject);
-    auto found = regExp_->FindAll(wideSubject_, global);
-    if (found)
-        matches_ = std::make_shared<const std::vector<platform::RegexMatch>>(std::move(*found));
-    return matches_ != nullptr;
+    if (subject.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        errorText_ = "subject too long";
+        return false;
+    }
+    auto unitBytes = std::make_shared<std::vector<std::uint32_t>>();
+    const std::u16string wide = EngineText(subject, unitBytes.get());
+    platform::RegexError error;
+    auto found = regExp_->FindAll(wide, global, &error);
+    if (!found) {
+        errorText_ = platform::FromWide(platform::kGbkCodePage, error.message);
+        if (errorText_.empty())
+            errorText_ = "regular expression error";
+        return false;
+    }
+    matches_ = std::make_shared<const std::vector<platform::RegexMatch>>(std::move(*found));
+    unitBytes_ = std::move(unitBytes);
+    return true;
 }
 
 runtime::Text RegexMatcher::RegexPattern() const
 {
-    return regExp_ ? Narrow(regExp_->Pattern()) : runtime::Text();
+    return regExp_ ? pattern_ : runtime::Text();
+}
+
+runtime::Text RegexMatcher::SubjectBytes(std::size_t begin, std::size_t length) const
+{
+    if (!subject_ || !unitBytes_ || begin + length >= unitBytes_->size())
+        return {};
+    const std::uint32_t from = (*unitBytes_)[begin];
+    return subject_->substr(from, (*unitBytes_)[begin + length] - from);
 }
 
 runtime::Text RegexMatcher::RegexReplace(const runtime::Text& replacement) const
 {
-    if (!regExp_)
+    if (!matches_ || !subject_ || !unitBytes_)
         return {};
-    const auto replaced = regExp_->Replace(wideSubject_, Wide(replacement), global_);
-    return replaced ? Narrow(*replaced) : runtime::Text();
+    // The matches of the last execution are the ones replaced: no second search, and the subject's bytes
+    // between them are copied as they are.
+    const std::vector<platform::ReplacementPiece> pieces =
+        platform::ParseReplacement(std::string_view(replacement), regExp_->GroupCount());
+    runtime::Text out;
+    out.reserve(subject_->size());
+    std::size_t copied = 0;
+    for (const platform::RegexMatch& match : *matches_) {
+        const std::size_t begin = (*unitBytes_)[match.offset];
+        out.append(*subject_, copied, begin - copied);
+        for (const platform::ReplacementPiece& piece : pieces) {
+            if (!piece.isGroup) {
+                out.append(replacement, piece.offset, piece.length);
+            } else if (piece.group == 0) {
+                out += SubjectBytes(match.offset, match.text.size());
+            } else {
+                const platform::RegexGroup& group = match.groups[piece.group - 1];
+                if (group.matched)
+                    out += SubjectBytes(group.offset, group.text.size());
+            }
+        }
+        copied = (*unitBytes_)[match.offset + match.text.size()];
+    }
+    out.append(*subject_, copied);
+    return out;
 }
 
 int RegexMatcher::RegexMatchCount() const
@@ -89,29 +139,12 @@ const platform::RegexMatch* RegexMatcher::Match(int n) const
     return &(*matches_)[static_cast<std::size_t>(n) - 1];
 }
 
-int RegexMatcher::BytePosition(std::size_t wideOffset) const
-{
-    if (byteOffsets_.empty()) {
-        byteOffsets_.reserve(wideSubject_.size() + 1);
-        // Each character of the subject became one UTF-16 unit.
-        const std::string_view subject = subject_ ? std::string_view(*subject_) : std::string_view();
-        std::size_t bytes = 0;
-        for (std::size_t unit = 0; unit < wideSubject_.size(); ++unit) {
-            byteOffsets_.push_back(bytes);
-            bytes += runtime::Cp936CharacterLength(subject.substr(std::min(bytes, subject.size())));
-        }
-        byteOffsets_.push_back(bytes);
-    }
-    const std::size_t index = std::min(wideOffset, byteOffsets_.size() - 1);
-    return static_cast<int>(std::min(byteOffsets_[index], subject_ ? subject_->size() : 0));
-}
-
 runtime::Text RegexMatcher::RegexMatchText(int n, int* position) const
 {
     const platform::RegexMatch* match = Match(n);
     if (position)
-        *position = match ? BytePosition(match->offset) : -1;
-    return match ? Narrow(match->text) : runtime::Text();
+        *position = match ? static_cast<int>((*unitBytes_)[match->offset]) : -1;
+    return match ? SubjectBytes(match->offset, match->text.size()) : runtime::Text();
 }
 
 runtime::Text RegexMatcher::RegexSubmatchText(int n, int m, int* position) const
@@ -119,9 +152,10 @@ runtime::Text RegexMatcher::RegexSubmatchText(int n, int m, int* position) const
     const platform::RegexMatch* match = Match(n);
     const bool exists = match && m >= 1 && static_cast<std::size_t>(m) <= match->groups.size();
     const platform::RegexGroup* group = exists ? &match->groups[static_cast<std::size_t>(m) - 1] : nullptr;
+    const bool matched = group && group->matched;
     if (position)
-        *position = group && group->matched ? BytePosition(group->offset) : -1;
-    return group ? Narrow(group->text) : runtime::Text();
+        *position = matched ? static_cast<int>((*unitBytes_)[group->offset]) : -1;
+    return matched ? SubjectBytes(group->offset, group->text.size()) : runtime::Text();
 }
 
 int RegexMatcher::RegexSubmatchCount() const
@@ -135,8 +169,9 @@ void RegexMatcher::RegexRelease()
     regExp_.reset();
     matches_.reset();
     subject_.reset();
-    wideSubject_.clear();
-    byteOffsets_.clear();
+    unitBytes_.reset();
+    pattern_.clear();
+    errorText_.clear();
     if (inApartment_) {
         inApartment_ = false;
         ComUninitialize();

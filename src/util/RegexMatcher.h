@@ -3,6 +3,7 @@
 #include "runtime/Types.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,10 +16,12 @@ struct RegexMatch;
 
 namespace util {
 
-// A regular-expression matcher over CP936 texts. Patterns match characters, not bytes: texts are turned
-// into UTF-16 for the engine and back. One execution's state (expression, matches, subject) is kept until
-// the next execution. Creation enters the thread's COM apartment count once and destruction leaves it once.
-// A matcher belongs to the thread that created it.
+// A regular-expression matcher over CP936 texts. Patterns match characters, not bytes: each character of
+// the text (a double-byte pair, or one byte) is one character for the engine, and a byte or pair that is no
+// valid CP936 character is one unknown character (U+FFFD). Every text a matcher gives back is cut from the
+// subject's own bytes, so nothing is lost to conversion. One execution's state (expression, matches,
+// subject) is kept until the next execution. Creation enters the thread's COM apartment count once and
+// destruction leaves it once. A matcher belongs to the thread that created it.
 class RegexMatcher
 {
   public:
@@ -33,9 +36,13 @@ class RegexMatcher
 
     // Compiles `pattern` and finds its matches in `subject`. With `quotePlaceholder` every "#引号" in the
     // pattern stands for a double quote. True when the execution produced a match collection (also an
-    // empty one); false for an invalid pattern, after which counts are 0 and texts "".
+    // empty one); false when it failed: an invalid pattern, or an engine that gave up on the subject (its
+    // match, depth or heap limit), after which counts are 0, texts "" and RegexErrorText says why.
     bool RegexExecute(const runtime::Text& pattern, const runtime::Text& subject, bool caseSensitive = false,
                       bool multiline = true, bool global = true, bool quotePlaceholder = false);
+
+    // Why the last execution failed; "" when it ran (also when it found nothing) or before the first one.
+    runtime::Text RegexErrorText() const { return errorText_; }
 
     // Does nothing.
     void RegexReserved() {}
@@ -43,9 +50,9 @@ class RegexMatcher
     // The pattern in force (after placeholder replacement); "" before the first execution.
     runtime::Text RegexPattern() const;
 
-    // The last subject with its matches (all when global, else the first) replaced. "$n" / "${n}" stand for
-    // group n, "$0" for the whole match and "$$" for "$". "" before the first execution, for an invalid
-    // pattern or a malformed replacement.
+    // The last subject with its matches (all when global, else the first) replaced. "$n", "$nn" and "${n}"
+    // stand for group n, "$0" for the whole match and "$$" for "$"; any other "$" is literal text, also one
+    // naming a group the pattern lacks. "" before the first execution and after a failed one.
     runtime::Text RegexReplace(const runtime::Text& replacement) const;
 
     // Number of matches of the last execution.
@@ -70,16 +77,18 @@ class RegexMatcher
 
   private:
     const platform::RegexMatch* Match(int n) const;
-    int BytePosition(std::size_t wideOffset) const;
+    // The subject's bytes behind UTF-16 units [begin, begin + length).
+    runtime::Text SubjectBytes(std::size_t begin, std::size_t length) const;
 
     std::shared_ptr<const platform::RegexEngine> regExp_;
     std::shared_ptr<const std::vector<platform::RegexMatch>> matches_;
+    runtime::Text pattern_; // as written to the expression, placeholders replaced
     bool global_ = true;
-    // The last subject as given and as the engine saw it; empty before the first execution.
+    runtime::Text errorText_;
+    // The last subject; empty before the first execution.
     std::optional<runtime::Text> subject_;
-    std::u16string wideSubject_;
-    // Byte offset of every UTF-16 offset of the subject, built at the first position query.
-    mutable std::vector<std::size_t> byteOffsets_;
+    // Byte offset in the subject of every UTF-16 unit the engine saw, and of the end.
+    std::shared_ptr<const std::vector<std::uint32_t>> unitBytes_;
     bool inApartment_ = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -149,6 +150,29 @@ TEST_F(ListTest, AMultiLineCellDrawsEveryLineAsOneLine)
         EXPECT_EQ(drawnCell(1), drawnCell(2));
         EXPECT_NE(drawnCell(2), drawnCell(3)); // text was drawn at all
     }
+}
+
+TEST_F(ListTest, AHugeCellKeepsItsTextAndShowsItsBeginningOnOneLine)
+{
+    AddRows(1);
+    runtime::Text huge;
+    while (huge.size() < 4 * 1024 * 1024)
+        huge += Gbk("很长的事件\r\n");
+    ASSERT_TRUE(kit::exui_zhiwenben_SuperlistboxEx(&list, 1, 4, huge));
+    EXPECT_TRUE(kit::exui_quwenben_SuperlistboxEx(&list, 1, 4) == huge);
+
+    const auto* delegate = qobject_cast<const QStyledItemDelegate*>(list.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QString shown = delegate->displayText(list.item(0, 3)->text(), QLocale());
+    EXPECT_GE(shown.size(), 200);
+    EXPECT_LE(shown.size(), 1000);
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8("很长的事件 很长的事件 ")));
+    EXPECT_FALSE(shown.contains(QLatin1Char('\n')));
+    // A surrogate pair at the cut is never split.
+    const QString pairs = QString::fromUtf8("a") + QString::fromUtf8("\U0001F600").repeated(2000);
+    const QString cut = delegate->displayText(pairs, QLocale());
+    EXPECT_FALSE(cut.back().isHighSurrogate());
+    list.viewport()->repaint();
 }
 
 TEST_F(ListTest, OutOfRangeRowsAndColumnsAreHarmless)

@@ -90,7 +90,7 @@ TEST(CodePage, EveryTwoByteCodeConvertsToOneCharacterAndBack)
 
 // A lead byte whose next byte cannot follow it costs one default character for the two bytes; what
 // comes after them is read as it stands.
-TEST(CodePage, BrokenPairsCostOneDefaultCharacterAndNothingAfterThem)
+TEST(CodePage, UndefinedPairsCostOneDefaultCharacterAndStrayLeadBytesTouchNothingAfterThem)
 {
     struct Case
     {
@@ -98,10 +98,10 @@ TEST(CodePage, BrokenPairsCostOneDefaultCharacterAndNothingAfterThem)
         std::u16string wide;
     };
     const Case cases[] = {
-        {"\x81\x30\x61\x62", u"?ab"},
-        {"\x81\x7F\xD6\xD0", u"?中"},
-        {"\xA1\xFF\xD6\xD0\x61", u"?中a"},
-        {"\xD6\x0D\x0A", u"?\n"},
+        {"\x81\x30\x61\x62", u"?0ab"},
+        {"\x81\x7F\xD6\xD0", u"?\x7F中"},
+        {"\xA1\xFF\xD6\xD0\x61", u"?\uF8F5中a"},
+        {"\xD6\x0D\x0A", u"?\r\n"},
         {"ab\xD6", u"ab?"},
         {std::string("\xD6\0x", 3), std::u16string(u"?\0x", 3)},
         {"\x80\xFF\x80", u"\u20AC\uF8F5\u20AC"},
@@ -109,7 +109,7 @@ TEST(CodePage, BrokenPairsCostOneDefaultCharacterAndNothingAfterThem)
     for (const Case& c : cases)
         EXPECT_EQ(ToWide(kGbkCodePage, c.gbk), c.wide);
     EXPECT_EQ(Utf8FromGbk(std::string("\xA8\xBF\xD6\xD0") + "ab"), "ǹ中ab");
-    EXPECT_EQ(Utf8FromGbk("\x81\x30\xD6\xD0"), "?中");
+    EXPECT_EQ(Utf8FromGbk("\x81\x30\xD6\xD0"), "?0中");
 }
 
 TEST(CodePage, CharactersOutsideGbkBecomeTheDefaultCharacter)

@@ -58,6 +58,9 @@ TEST(RegexEngine, FindsAllMatchesWithTheSyntaxTheRecordsRelyOn)
         {"case differs", u"abc", {false, true}, u"ABC abc", {u"abc"}},
         {"case ignored", u"abc", {true, true}, u"ABC abc", {u"ABC", u"abc"}},
         {"anchors per line", u"^\\w+$", {false, true}, u"one\ntwo", {u"one", u"two"}},
+        {"anchors at CR LF", u"^\\w+$", {false, true}, u"abc\r\ndef\r\n", {u"abc", u"def"}},
+        {"anchors at a lone CR", u"^\\w+$", {false, true}, u"abc\rdef", {u"abc", u"def"}},
+        {"a line never ends inside CR LF", u"^.+$", {false, true}, u"a\rb\r\nc", {u"a\rb", u"c"}},
         {"anchors on the whole subject", u"^\\w+$", {false, false}, u"one\ntwo", {}},
         {"dollar at the very end only", u"a$", {false, false}, u"a\n", {}},
         {"unicode escape", u"\\u4E2D", {false, false}, u"中文", {u"中"}},
@@ -100,6 +103,19 @@ TEST(RegexEngine, OffsetsCountUtf16UnitsAndGlobalFalseStopsAtTheFirst)
     EXPECT_EQ(from->offset, 4u);
     EXPECT_FALSE(engine.FindFirst(u"中b", 2).has_value());
     EXPECT_FALSE(engine.FindFirst(u"中b", 99).has_value());
+}
+
+TEST(RegexEngine, CrLfIsOneLineEndForTheAnchors)
+{
+    // "$" stands before CR LF, never between its two halves; "^" after it.
+    RegexEngine dollar(u"$", {false, true});
+    const auto ends = dollar.FindAll(u"a\r\nb\rc\nd");
+    ASSERT_TRUE(ends.has_value());
+    EXPECT_EQ(Offsets(*ends), (std::vector<std::size_t>{1, 4, 6, 8}));
+    RegexEngine caret(u"^", {false, true});
+    const auto starts = caret.FindAll(u"a\r\nb\rc\nd");
+    ASSERT_TRUE(starts.has_value());
+    EXPECT_EQ(Offsets(*starts), (std::vector<std::size_t>{0, 3, 5, 7}));
 }
 
 TEST(RegexEngine, GroupsReportTextOffsetAndWhetherTheyTookPart)
@@ -148,8 +164,29 @@ TEST(RegexEngine, ReplaceExpandsGroupsAndHonoursGlobal)
     // A result much longer than the subject.
     const std::u16string longReplacement(1000, u'z');
     EXPECT_EQ(engine.Replace(u"ab", longReplacement)->size(), 2000u);
-    // A malformed replacement fails instead of guessing.
-    EXPECT_FALSE(engine.Replace(u"a", u"$").has_value());
+}
+
+TEST(RegexEngine, ReplacementTokensTheEngineDoesNotKnowStayLiteral)
+{
+    RegexEngine engine(u"(\\w)(\\w)", {});
+    const struct
+    {
+        std::u16string replacement;
+        std::u16string expected;
+    } cases[] = {
+        {u"<$&>", u"x <$&> y"}, {u"US$", u"x US$ y"},   {u"$3", u"x $3 y"},       {u"$", u"x $ y"},
+        {u"${", u"x ${ y"},     {u"${x}", u"x ${x} y"}, {u"${3}", u"x ${3} y"},   {u"${2", u"x ${2 y"},
+        {u"$$", u"x $ y"},      {u"$0", u"x ab y"},     {u"${2}${1}", u"x ba y"}, {u"$12", u"x a2 y"},
+        {u"$`$'", u"x $`$' y"}, {u"$2$1$", u"x ba$ y"},
+    };
+    for (const auto& c : cases) {
+        const auto replaced = engine.Replace(u"x ab y", c.replacement);
+        ASSERT_TRUE(replaced.has_value());
+        EXPECT_EQ(*replaced, c.expected);
+    }
+    // Two-digit group numbers where the pattern has that many groups.
+    RegexEngine many(u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)", {});
+    EXPECT_EQ(many.Replace(u"abcdefghijkl", u"$12$11$1"), u"lka");
 }
 
 TEST(RegexEngine, InvalidUtf16InTheSubjectDoesNotStopTheSearch)
@@ -161,9 +198,56 @@ TEST(RegexEngine, InvalidUtf16InTheSubjectDoesNotStopTheSearch)
     EXPECT_EQ(Offsets(*matches), (std::vector<std::size_t>{0, 2}));
 }
 
-TEST(RegexEngine, CatastrophicBacktrackingFailsInsteadOfHanging)
+TEST(RegexEngine, AResourceLimitIsAnErrorNeverNoMatch)
 {
     RegexEngine engine(u"(a+)+$", {});
     const std::u16string subject = std::u16string(40, u'a') + u"!";
-    EXPECT_FALSE(engine.FindAll(subject).has_value());
+    platform::RegexError error;
+    EXPECT_FALSE(engine.FindAll(subject, true, &error).has_value());
+    EXPECT_EQ(error.kind, platform::RegexError::Kind::ResourceLimit);
+    EXPECT_FALSE(error.message.empty());
+
+    error = {};
+    EXPECT_FALSE(engine.FindFirst(subject, 0, &error).has_value());
+    EXPECT_EQ(error.kind, platform::RegexError::Kind::ResourceLimit);
+    error = {};
+    EXPECT_FALSE(engine.Replace(subject, u"x", true, &error).has_value());
+    EXPECT_EQ(error.kind, platform::RegexError::Kind::ResourceLimit);
+
+    // A search that simply finds nothing says so.
+    error = {};
+    EXPECT_FALSE(engine.FindFirst(u"!!!", 0, &error).has_value());
+    EXPECT_EQ(error.kind, platform::RegexError::Kind::None);
+    const auto none = engine.FindAll(u"!!!", true, &error);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty());
+    EXPECT_EQ(error.kind, platform::RegexError::Kind::None);
+
+    RegexEngine invalid(u"(", {});
+    EXPECT_FALSE(invalid.FindAll(u"(", true, &error).has_value());
+    EXPECT_EQ(error.kind, platform::RegexError::Kind::InvalidPattern);
+}
+
+TEST(RegexEngine, LongSubjectsAndDeepRepetitionsMatchWhole)
+{
+    // Far beyond what a small matcher stack holds; the whole subject is one match.
+    std::u16string subject;
+    for (int i = 0; i < 200000; ++i)
+        subject += i % 3 ? u"ab" : u"\U0001F600";
+    RegexEngine engine(u"^(?:ab|\U0001F600)*$", {});
+    const auto matches = engine.FindAll(subject);
+    ASSERT_TRUE(matches.has_value());
+    ASSERT_EQ(matches->size(), 1u);
+    EXPECT_EQ((*matches)[0].text.size(), subject.size());
+
+    // Many matches over a long subject with invalid UTF-16 in it.
+    std::u16string lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += std::u16string(u"[") + char16_t(0xDC00) + u"x]\r\n";
+    RegexEngine record(u"^\\[.x\\]$", {false, true});
+    const auto records = record.FindAll(lines);
+    ASSERT_TRUE(records.has_value());
+    ASSERT_EQ(records->size(), 100000u);
+    EXPECT_EQ((*records)[99999].offset, 99999u * 6);
+    EXPECT_EQ((*records)[99999].text, std::u16string(u"[") + char16_t(0xDC00) + u"x]");
 }

@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
@@ -33,6 +35,13 @@ Text Line(int index, const std::string& name, const std::string& time, const std
 {
     return G("[" + std::to_string(index) + "]    姓名：【" + name + "】  时间：{" + time + "}   事件：（" +
              eventText + "）  <" + status + ">\r\n");
+}
+
+// A record line whose fields are given as CP936 bytes, valid or not.
+Text RawLine(int index, const Text& name, const Text& time, const Text& eventText)
+{
+    return "[" + std::to_string(index) + G("]    姓名：【") + name + G("】  时间：{") + time +
+           G("}   事件：（") + eventText + G("）  <等待执行>") + "\r\n";
 }
 
 LoadedRecord Record(int index, const std::string& name, const std::string& time, const std::string& eventText,
@@ -154,6 +163,114 @@ TEST(RecordsParse, ALongEventStillLoads)
     EXPECT_EQ(records[1].name, G("乙"));
 }
 
+TEST(RecordsParse, FieldsOfManyMegabytesLoad)
+{
+    std::string hugeEvent;
+    while (hugeEvent.size() < 6 * 1024 * 1024)
+        hugeEvent += "很长很长的事件（第二段）】>\r\n";
+    const std::string hugeName(3 * 1024 * 1024, 'n');
+    const Text text = Line(1, "甲", "t", hugeEvent) + Line(2, hugeName, "t", "e") + Line(3, "丙", "t", "e");
+    bool whole = false;
+    const std::vector<LoadedRecord> records = reminder::ParseRecords(text, &whole);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_TRUE(records[0].eventText == G(hugeEvent));
+    EXPECT_TRUE(records[1].name == hugeName);
+    EXPECT_EQ(records[2], Record(3, "丙", "t", "e"));
+    EXPECT_TRUE(whole);
+}
+
+TEST(RecordsParse, WhatNoRecordHoldsIsReportedAndHidesNoRecord)
+{
+    const Text good = Line(1, "甲", "t1", "e1") + Line(2, "乙", "t2", "e2") + Line(3, "丙", "t3", "e3");
+    const std::vector<LoadedRecord> expected = {Record(1, "甲", "t1", "e1"), Record(2, "乙", "t2", "e2"),
+                                                Record(3, "丙", "t3", "e3")};
+    const Text tail = G("[4]    姓名：【") + Text(3 * 1024 * 1024, 'x');
+    const struct
+    {
+        const char* what;
+        Text text;
+        std::vector<LoadedRecord> records;
+        bool whole;
+    } cases[] = {
+        {"the records alone", good, expected, true},
+        {"blank lines around them", "\r\n" + good + "\r\n  \r\n", expected, true},
+        {"an unfinished record of megabytes at the end", good + tail, expected, false},
+        {"the same without its line end", good + G("[4]    姓名：【甲】  时间：{t}"), expected, false},
+        {"a stray line first", G("标题\r\n") + good, expected, false},
+        {"a broken record in the middle",
+         Line(1, "甲", "t1", "e1") + G("[2]    姓名：【乙】  时间：{t2}   事件：（没有结尾\r\n") +
+             Line(3, "丙", "t3", "e3"),
+         {Record(1, "甲", "t1", "e1"), Record(3, "丙", "t3", "e3")},
+         false},
+        {"nothing but junk", G("随便写的\r\n"), {}, false},
+        {"empty", "", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool whole = !c.whole;
+        EXPECT_TRUE(reminder::ParseRecords(c.text, &whole) == c.records);
+        EXPECT_EQ(whole, c.whole);
+    }
+}
+
+TEST(RecordsParse, RecordsKeepTheirBytesValidCp936OrNot)
+{
+    // A lone 0xFF, an undefined pair, the euro byte, a lead byte before a line feed and before a byte that
+    // cannot trail, and a lead byte right before a separator.
+    const Text odd = "\xFF\xA2\xA0\x80\xB0\n\xFE\xFF";
+    const Text first = RawLine(1, odd, "t", odd + "\xB0");
+    const Text second = RawLine(2, "\x81", "\xFE", "e\xFF");
+    const std::vector<LoadedRecord> records = reminder::ParseRecords(first + second);
+    const std::vector<LoadedRecord> expected = {{"[1]", odd, "t", odd + "\xB0", G("等待执行"), first},
+                                                {"[2]", "\x81", "\xFE", "e\xFF", G("等待执行"), second}};
+    EXPECT_EQ(records, expected);
+}
+
+TEST(RecordsParse, TheRecordFileCanHoldWhatLoadsBackUnchanged)
+{
+    const struct
+    {
+        const char* what;
+        std::string name;
+        std::string eventText;
+        bool holds;
+    } cases[] = {
+        {"plain", "张三", "开会", true},
+        {"a status-like ending inside the event", "甲", "a）  <b>\r\nc", true},
+        {"a record start inside the event", "乙", "x\r\n[9]    姓名：【y", true},
+        {"the event is a closing separator", "丙", "）  <等待执行>", true},
+        {"the event ends like a record", "丁", "e）  <x>", true},
+        {"line breaks only", "戊", "\r\n", true},
+        {"separators of the other fields inside", "】  时间：", "}   事件：（ 】  时间：{", true},
+        {"brackets everywhere", "【[1]】", "（）<>{}【】", true},
+        {"a whole record inside the event", "己",
+         "x\r\n[5]    姓名：【n】  时间：{t}   事件：（e）  <等待执行>\r\ny", false},
+        {"the head of a record inside the event", "庚", "x\r\n[9]    姓名：【y】  时间：{t}   事件：（z",
+         false},
+        {"the name separator inside the name", "a】  时间：{b", "e", false},
+        {"an end-of-file byte", "辛",
+         "a\x1A"
+         "b",
+         false},
+        {"a NUL byte", std::string("a\0b", 3), "e", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(reminder::RecordFieldsLoadBack(G(c.name), G("2030-01-01 10:05"), G(c.eventText)), c.holds);
+        if (!c.holds)
+            continue;
+        // What the file can hold loads back from the middle of other records, field for field.
+        const Text text = Line(1, "前", "t1", "e1") + Line(2, c.name, "2030-01-01 10:05", c.eventText) +
+                          Line(3, "后", "t3", "e3");
+        bool whole = false;
+        EXPECT_TRUE(reminder::ParseRecords(text, &whole) ==
+                    (std::vector<LoadedRecord>{Record(1, "前", "t1", "e1"),
+                                               Record(2, c.name, "2030-01-01 10:05", c.eventText),
+                                               Record(3, "后", "t3", "e3")}));
+        EXPECT_TRUE(whole);
+    }
+}
+
 TEST(RecordsFileIo, WritesAndReadsTheExactBytes)
 {
     QTemporaryDir dir;
@@ -200,6 +317,25 @@ TEST(RecordsFileIo, ReadingStopsAtNulAndAtEndOfFileMarkerOutsideDoubleByteCharac
     }
     // A directory is no records file.
     EXPECT_FALSE(reminder::ReadRecordsFile(dir.path()).has_value());
+
+    // Reading that stops before the end of the file is no whole read, unless only stop bytes follow.
+    const struct
+    {
+        Text content;
+        bool whole;
+    } wholes[] = {{"ab", true},
+                  {"ab\x1A", true},
+                  {Text("ab\x1A\0\x1A", 5), true},
+                  {"ab\x1A"
+                   "cd",
+                   false},
+                  {Text("ab\0\r\n", 5), false}};
+    for (const auto& c : wholes) {
+        WriteAll(path, c.content);
+        bool whole = !c.whole;
+        EXPECT_EQ(reminder::ReadRecordsFile(path, &whole), "ab");
+        EXPECT_EQ(whole, c.whole);
+    }
 }
 
 TEST(RecordsFileIo, AFailedWriteReportsFalseAndKeepsTheOldFile)
@@ -235,7 +371,20 @@ TEST(RecordsFileIo, AFailedWriteReportsFalseAndKeepsTheOldFile)
 class RecordsTest : public MainWindowFixture
 {
   protected:
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        reminder::SetRecordsLoadSliceForTesting(0);
+    }
+
     QString RecordsPath() const { return QDir::current().filePath(reminder::RecordsFile()); }
+
+    // Clicks 读取记录 and waits until the load has ended.
+    void LoadRecords()
+    {
+        reminder::OnLoadRecordsClicked();
+        ASSERT_TRUE(ProcessUntil([] { return StatusText() != "读取记录成功，请稍后..."; }));
+    }
 
     void Restart()
     {
@@ -317,7 +466,7 @@ TEST_F(RecordsTest, LoadingAppendsRowsAndStoresTheRemindersAsAddingDoes)
     WriteAll(RecordsPath(), ThreeLines());
     const std::uint64_t generation = reminder::Reminders()->Generation();
 
-    reminder::OnLoadRecordsClicked();
+    LoadRecords();
     ASSERT_EQ(Rows(), 3);
     ExpectThreeRowsFrom(1);
     ExpectThreeEntriesFrom(1);
@@ -325,7 +474,7 @@ TEST_F(RecordsTest, LoadingAppendsRowsAndStoresTheRemindersAsAddingDoes)
     EXPECT_NE(reminder::Reminders()->Generation(), generation); // the scan workers hear of it
 
     // Loading again appends the same records after them.
-    reminder::OnLoadRecordsClicked();
+    LoadRecords();
     ASSERT_EQ(Rows(), 6);
     ExpectThreeRowsFrom(4);
     ExpectThreeEntriesFrom(4);
@@ -338,7 +487,7 @@ TEST_F(RecordsTest, LoadingIntoAListOfTwoRowsStartsAtRowThree)
     AddReminder("甲", "2030-02-01 10:00", "一");
     AddReminder("乙", "2030-02-02 10:00", "二");
 
-    reminder::OnLoadRecordsClicked();
+    LoadRecords();
     ASSERT_EQ(Rows(), 5);
     EXPECT_EQ(Cell(2, 2), "乙");
     EXPECT_EQ(reminder::Reminders()->Entry(2).personName, G("乙"));
@@ -361,7 +510,7 @@ TEST_F(RecordsTest, SaveLoadSaveGivesTheSameBytes)
 
     Restart();
     ASSERT_EQ(Rows(), 0);
-    reminder::OnLoadRecordsClicked();
+    LoadRecords();
     ASSERT_EQ(Rows(), 4);
     EXPECT_EQ(Cell(4, 2), "[9]】）");
     EXPECT_EQ(Cell(4, 4), "带括号】）<x>\r\n[5]    姓名：");
@@ -372,7 +521,7 @@ TEST_F(RecordsTest, SaveLoadSaveGivesTheSameBytes)
 TEST_F(RecordsTest, AMissingFileShowsTheBoxAndChangesNothing)
 {
     AddReminder("甲", "2030-02-01 10:00", "一");
-    reminder::OnLoadRecordsClicked();
+    LoadRecords();
     EXPECT_EQ(MessageBoxesShown(), 1);
     EXPECT_EQ(kit::LastShownMessageBoxForTesting().text, QString::fromUtf8("没有找到记录文件"));
     EXPECT_EQ(kit::LastShownMessageBoxForTesting().title, QString::fromUtf8("提示"));
@@ -414,7 +563,163 @@ TEST_F(RecordsTest, TheFileNameFollowsTheCurrentDirectory)
     EXPECT_FALSE(QFile::exists(QDir(ProgramDirectoryPath()).filePath(reminder::RecordsFile())));
     EXPECT_EQ(ReadAll(QDir(other.path()).filePath(reminder::RecordsFile())),
               Line(1, "甲", "2030-02-01 10:00", "一"));
-    reminder::OnLoadRecordsClicked();
+    LoadRecords();
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Cell(2, 1), "[1]");
+}
+
+TEST_F(RecordsTest, ARecordOfManyMegabytesLoadsWithTheOthersAndSavesBack)
+{
+    std::string hugeEvent;
+    while (hugeEvent.size() < 6 * 1024 * 1024)
+        hugeEvent += "很长的事件（第二段）】>\r\n";
+    const Text text = Line(1, "甲", "2030-01-01 10:00", "一") + Line(2, "乙", "2030-01-01 11:00", hugeEvent) +
+                      Line(3, "丙", "2030-01-01 12:00", "三");
+    WriteAll(RecordsPath(), text);
+    LoadRecords();
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_TRUE(reminder::Reminders()->Entry(2).eventText == G(hugeEvent));
+    EXPECT_EQ(Cell(3, 2), "丙");
+    EXPECT_EQ(StatusText(), "导入成功");
+    EXPECT_EQ(MessageBoxesShown(), 0);
+    QFile::remove(RecordsPath());
+    reminder::OnSaveRecordsClicked();
+    EXPECT_TRUE(ReadAll(RecordsPath()) == text);
+}
+
+TEST_F(RecordsTest, AFileThatCannotBeReadWholeSaysSoAndKeepsEveryRecordRead)
+{
+    AddReminder("甲", "2030-02-01 10:00", "一");
+    const struct
+    {
+        const char* what;
+        Text tail;
+    } cases[] = {
+        {"an unfinished record of megabytes", G("[4]    姓名：【") + Text(3 * 1024 * 1024, 'x')},
+        {"text after an end-of-file byte", Text("\x1A") + Line(4, "丁", "t", "e")},
+    };
+    int rows = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(RecordsPath(), ThreeLines() + c.tail);
+        const int boxes = MessageBoxesShown();
+        LoadRecords();
+        ASSERT_EQ(Rows(), rows + 3);
+        EXPECT_EQ(Cell(1, 2), "甲");
+        ExpectThreeRowsFrom(rows + 1);
+        ExpectThreeEntriesFrom(rows + 1);
+        EXPECT_EQ(StatusText(), "导入不完整");
+        EXPECT_EQ(MessageBoxesShown(), boxes + 1);
+        EXPECT_EQ(LastMessageBoxText(), "记录文件中有无法读取的内容，只导入了其中能读取的记录");
+        rows += 3;
+    }
+}
+
+TEST_F(RecordsTest, TypedNamesAndEventsSurviveSaveThenLoad)
+{
+    const std::vector<std::pair<std::string, std::string>> typed = {
+        {"甲", "a）  <b>\r\nc"},
+        {"乙", "x\r\n[9]    姓名：【y"},
+        {"丙", "）  <等待执行>"},
+        {"丁", "e）  <x>"},
+        {"】  时间：", "}   事件：（ 】  时间：{"},
+        {"【[1]】", "（）<>{}【】\r\n\r\n"},
+    };
+    for (const auto& [name, eventText] : typed)
+        AddReminder(name, "2030-01-04 00:00", eventText);
+    ASSERT_EQ(Rows(), static_cast<int>(typed.size()));
+    EXPECT_EQ(MessageBoxesShown(), 0);
+    reminder::OnSaveRecordsClicked();
+    const Text saved = ReadAll(RecordsPath());
+
+    Restart();
+    LoadRecords();
+    ASSERT_EQ(Rows(), static_cast<int>(typed.size()));
+    EXPECT_EQ(StatusText(), "导入成功");
+    for (int row = 1; row <= Rows(); ++row) {
+        const auto& [name, eventText] = typed[static_cast<std::size_t>(row - 1)];
+        EXPECT_EQ(RowCells(row), (std::vector<std::string>{"[" + std::to_string(row) + "]", name,
+                                                           "2030-01-04 00:00", eventText, "等待执行"}));
+    }
+    reminder::OnSaveRecordsClicked();
+    EXPECT_EQ(ReadAll(RecordsPath()), saved);
+}
+
+TEST_F(RecordsTest, TextsTheFileCannotHoldAreRefusedWhenAddedOrEdited)
+{
+    const std::string refusal = "记录文件无法保存这样的内容，请修改后再试";
+    const std::pair<std::string, std::string> refused[] = {
+        {"甲", "x\r\n[5]    姓名：【n】  时间：{t}   事件：（e）  <等待执行>\r\ny"},
+        {"a】  时间：{b", "e"},
+    };
+    for (const auto& [name, eventText] : refused) {
+        const int boxes = MessageBoxesShown();
+        AddReminder(name, "2030-01-04 00:00", eventText);
+        EXPECT_EQ(MessageBoxesShown(), boxes + 1);
+        EXPECT_EQ(LastMessageBoxText(), refusal);
+        EXPECT_EQ(Rows(), 0);
+    }
+
+    AddReminder("乙", "2030-01-04 00:00", "二");
+    ASSERT_EQ(Rows(), 1);
+    kit::exui_zhixuanzhong_SuperlistboxEx(reminder::ReminderList(), 1, true, true, false);
+    kit::InputBox::SetNextAnswerForTesting(true, G("a】  时间：{b"));
+    ASSERT_TRUE(reminder::ListMenu()->Trigger(QString::fromUtf8("修改/名字")));
+    EXPECT_EQ(LastMessageBoxText(), refusal);
+    EXPECT_EQ(Cell(1, 2), "乙");
+    EXPECT_EQ(reminder::Reminders()->Entry(1).personName, G("乙"));
+}
+
+TEST_F(RecordsTest, LoadThenSaveGivesBackEveryByteOfEveryRecord)
+{
+    const Text odd = "\xFF\xA2\xA0\x80\xB0\n\xFE\xFF";
+    const Text text = RawLine(1, odd, "2030-01-01 10:00", odd + "\xB0") +
+                      RawLine(2, "\x81", "2030-01-01 10:00", "e\xFF") +
+                      Line(3, "丙", "2030-01-01 12:00", "三");
+    WriteAll(RecordsPath(), text);
+    LoadRecords();
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(StatusText(), "导入成功");
+    QFile::remove(RecordsPath());
+    reminder::OnSaveRecordsClicked();
+    EXPECT_EQ(ReadAll(RecordsPath()), text);
+}
+
+TEST_F(RecordsTest, ALargeFileFillsTheListInSlicesWhileTheWindowKeepsWorking)
+{
+    Text text;
+    for (int i = 1; i <= 55; ++i)
+        text += Line(i, "名" + std::to_string(i), "2030-01-01 10:00", "事" + std::to_string(i));
+    WriteAll(RecordsPath(), text);
+    reminder::SetRecordsLoadSliceForTesting(10);
+
+    // The file is read and parsed off the window thread, then the rows go in by slices; a timer that fires
+    // at every turn of the event loop sees the list between slices.
+    std::vector<int> rowsSeen;
+    QTimer observer;
+    QObject::connect(&observer, &QTimer::timeout, [&] { rowsSeen.push_back(Rows()); });
+    observer.start(0);
+    reminder::OnLoadRecordsClicked();
+    EXPECT_EQ(StatusText(), "读取记录成功，请稍后...");
+    ASSERT_TRUE(ProcessUntil([] { return StatusText() != "读取记录成功，请稍后..."; }));
+    observer.stop();
+    EXPECT_EQ(Rows(), 55);
+    EXPECT_EQ(StatusText(), "导入成功");
+    EXPECT_TRUE(
+        std::any_of(rowsSeen.begin(), rowsSeen.end(), [](int rows) { return rows > 0 && rows < 55; }));
+    EXPECT_EQ(Cell(55, 2), "名55");
+    EXPECT_EQ(reminder::Reminders()->Entry(55).eventText, G("事55"));
+
+    // A save while a load is under way saves every record of the file.
+    reminder::OnLoadRecordsClicked();
+    reminder::OnSaveRecordsClicked();
+    EXPECT_EQ(Rows(), 110);
+    EXPECT_EQ(StatusText(), "保存记录成功");
+    EXPECT_EQ(ReadAll(RecordsPath()), text + text);
+
+    // A second load while one is under way comes after it; the window may close in the middle.
+    reminder::OnLoadRecordsClicked();
+    reminder::OnLoadRecordsClicked();
+    EXPECT_EQ(Rows(), 110 + 110);
+    EXPECT_EQ(Cell(111, 2), "名1");
 }

@@ -58,6 +58,22 @@ TEST(ReminderTable, GrowsWhenARowBeyondItNeedsAnEntry)
     EXPECT_EQ(table.Entry(1999), ReminderEntry{});
 }
 
+TEST(ReminderTable, ManyEntriesAtOnceAreOneChange)
+{
+    ReminderTable table;
+    const std::uint64_t before = table.Generation();
+    table.SetEntries(reminder::MaxReminders - 1, {Named("a", 1.0), Named("b", 2.0), Named("c", 3.0)});
+    EXPECT_EQ(table.Generation(), before + 1);
+    EXPECT_EQ(table.Size(), reminder::MaxReminders + 1);
+    EXPECT_EQ(table.Entry(reminder::MaxReminders - 1), Named("a", 1.0));
+    EXPECT_EQ(table.Entry(reminder::MaxReminders + 1), Named("c", 3.0));
+    // Nothing to write, or no row to write it to: no change.
+    table.SetEntries(1, {});
+    table.SetEntries(0, {Named("ignored", 1.0)});
+    EXPECT_EQ(table.Generation(), before + 1);
+    EXPECT_EQ(table.Entry(1), ReminderEntry{});
+}
+
 TEST(ReminderTable, RemoveMovesLaterEntriesUpAndClearZeroesAll)
 {
     ReminderTable table;

@@ -282,10 +282,10 @@ TEST_F(ScanWorkerTest, AnEntryArrivingLateInItsDueSecondIsAnnouncedOnce)
             reminder::OnEditTimeSelected();
             break;
         case Way::Loaded:
-            reminder::OnLoadRecordsClicked();
+            reminder::OnLoadRecordsClicked(); // records go in from a thread of their own
             break;
         }
-        ASSERT_EQ(Rows(), 1);
+        ASSERT_TRUE(ProcessUntil([&] { return Rows() == 1; }));
         ASSERT_TRUE(WaitForStatusCell(1, "已执行"));
         EXPECT_NE(LastGreeting().find("甲同志"), std::string::npos);
 
@@ -302,7 +302,7 @@ TEST_F(ScanWorkerTest, IdenticalRowsAreEachAnnouncedAndMarkedOnTheirOwnRow)
     AddReminder("张三", "2030-01-01 10:00:20", "开会");
     reminder::OnSaveRecordsClicked();
     reminder::OnLoadRecordsClicked();
-    ASSERT_EQ(Rows(), 2);
+    ASSERT_TRUE(ProcessUntil([&] { return Rows() == 2; }));
     reminder::OnStartClicked();
 
     SetNow(2030, 1, 1, 10, 0, 20);
@@ -327,7 +327,7 @@ TEST_F(ScanWorkerTest, AMarkFollowsItsRowWhenTheListChangesDuringTheAnnouncement
     AddReminder("乙", "2030-01-01 10:00", "开会");
     reminder::OnSaveRecordsClicked();
     reminder::OnLoadRecordsClicked(); // rows 3 and 4 copy rows 1 and 2
-    ASSERT_EQ(Rows(), 4);
+    ASSERT_TRUE(ProcessUntil([&] { return Rows() == 4; }));
     reminder::OnStartClicked();
 
     SetNow(2030, 1, 1, 10, 0, 0);

@@ -66,7 +66,7 @@ TEST(AnsiToUtf8, ConvertsEveryCodeOfThePageWithoutDisturbingItsNeighbours)
 {
     EXPECT_EQ(AnsiToUtf8(Text("\xA8\xBF\xD6\xD0") + "ab"), "ǹ中ab");
     EXPECT_EQ(AnsiToUtf8(Text("\xFE\x50\xAA\xA1\x80") + "x"), "\u2E81\uE000€x");
-    EXPECT_EQ(AnsiToUtf8("\x81\x30\xD6\xD0"), "?中");
+    EXPECT_EQ(AnsiToUtf8("\x81\x30\xD6\xD0"), "?0中");
     EXPECT_EQ(UrlEncode(Text("\xA8\xBF") + "a", true, true), "%C7%B9a");
     EXPECT_EQ(WideToCodePage(CodePageToWide("\xA8\xBF\xA2\xE3\x80", platform::kGbkCodePage)),
               "\xA8\xBF\xA2\xE3\x80");

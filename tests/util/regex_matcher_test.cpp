@@ -197,8 +197,63 @@ TEST(RegexMatcher, ReplaceUsesTheLastSubjectOptionsAndGroups)
     EXPECT_EQ(matcher.RegexReplace(G("<$1>")), G("<甲>与<乙>"));
     ASSERT_TRUE(matcher.RegexExecute(G("【(.*?)】"), G("【甲】与【乙】"), false, true, false));
     EXPECT_EQ(matcher.RegexReplace("$$"), G("$与【乙】"));
-    // A malformed replacement is a silent failure.
-    EXPECT_EQ(matcher.RegexReplace("$"), "");
+    // Tokens the matcher does not know are literal text; the subject is never lost.
+    ASSERT_TRUE(matcher.RegexExecute("(\\d+)(x)?", G("价格 10 元")));
+    EXPECT_EQ(matcher.RegexReplace("<$&>"), G("价格 <$&> 元"));
+    EXPECT_EQ(matcher.RegexReplace("US$"), G("价格 US$ 元"));
+    EXPECT_EQ(matcher.RegexReplace("$3"), G("价格 $3 元"));
+    EXPECT_EQ(matcher.RegexReplace("$"), G("价格 $ 元"));
+    EXPECT_EQ(matcher.RegexReplace("$1$2$"), G("价格 10$ 元"));
+}
+
+TEST(RegexMatcher, LinesEndAtCrLfAtCrAndAtLf)
+{
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.RegexExecute("^\\w+$", "abc\r\ndef\r\n"));
+    EXPECT_EQ(AllMatches(matcher), (std::vector<Text>{"abc", "def"}));
+    ASSERT_TRUE(matcher.RegexExecute("^\\w+$", "abc\rdef\nghi"));
+    EXPECT_EQ(AllMatches(matcher), (std::vector<Text>{"abc", "def", "ghi"}));
+    ASSERT_TRUE(matcher.RegexExecute("^.*$", "abc\r\n"));
+    EXPECT_EQ(matcher.RegexMatchText(1), "abc");
+}
+
+TEST(RegexMatcher, MatchesGiveBackTheSubjectsOwnBytesValidCp936OrNot)
+{
+    // A lone 0xFF, an undefined or user-defined pair, the euro byte, a lead byte before a line feed and a
+    // lead byte before a byte that cannot trail.
+    const Text odd = Text("\xFF\xA2\xA0\x80\xB0\n") + "\xFE\xFF";
+    const Text subject = G("甲") + "<" + odd + ">" + G("乙") + "<" + odd + ">";
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.RegexExecute("<([^>]*)>", subject));
+    ASSERT_EQ(matcher.RegexMatchCount(), 2);
+    int position = -1;
+    EXPECT_EQ(matcher.RegexMatchText(1, &position), "<" + odd + ">");
+    EXPECT_EQ(position, 2);
+    EXPECT_EQ(matcher.RegexSubmatchText(2, 1, &position), odd);
+    EXPECT_EQ(position, static_cast<int>(2 + odd.size() + 2 + 2 + 1));
+    EXPECT_EQ(matcher.RegexReplace("[$1]"), G("甲") + "[" + odd + "]" + G("乙") + "[" + odd + "]");
+
+    // Every character counts once for the dot, a pair as one; the lead byte before the line feed is one.
+    ASSERT_TRUE(matcher.RegexExecute(".", odd));
+    EXPECT_EQ(AllMatches(matcher), (std::vector<Text>{"\xFF", "\xA2\xA0", "\x80", "\xB0", "\xFE", "\xFF"}));
+    // The pattern is kept as given, odd bytes and all.
+    ASSERT_TRUE(matcher.RegexExecute(Text("\xFF|") + "\xA2\xA0", odd));
+    EXPECT_EQ(matcher.RegexPattern(), Text("\xFF|") + "\xA2\xA0");
+}
+
+TEST(RegexMatcher, AResourceLimitFailsTheExecutionAndSaysWhy)
+{
+    RegexMatcher matcher;
+    EXPECT_TRUE(matcher.RegexExecute("a", "a"));
+    EXPECT_EQ(matcher.RegexErrorText(), "");
+    EXPECT_FALSE(matcher.RegexExecute("(a+)+$", Text(40, 'a') + "!"));
+    EXPECT_NE(matcher.RegexErrorText(), "");
+    EXPECT_EQ(matcher.RegexMatchCount(), 0);
+    EXPECT_TRUE(matcher.RegexExecute("(a+)+$", "aaa!"));
+    EXPECT_EQ(matcher.RegexMatchCount(), 0);
+    EXPECT_EQ(matcher.RegexErrorText(), "");
+    EXPECT_FALSE(matcher.RegexExecute("(", "("));
+    EXPECT_NE(matcher.RegexErrorText(), "");
 }
 
 TEST(RegexMatcher, CopiesShareResultsAndEveryMatcherPairsItsApartmentEntry)
