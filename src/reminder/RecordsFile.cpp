@@ -4,8 +4,6 @@
 #include "runtime/Encoding.h"
 #include "runtime/Files.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <string_view>
 
@@ -208,19 +206,12 @@ bool WriteRecordsFile(const QString& path, const runtime::Text& text)
 
 std::optional<runtime::Text> ReadRecordsFile(const QString& path, bool* whole)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a FIFO or a device under the records name never blocks the load.
+    const std::optional<runtime::ByteBuffer> bytes =
+        runtime::TryReadFile(runtime::Cp936FromUtf8(path.toStdString()));
+    if (!bytes)
         return std::nullopt;
-    // Straight into the text, without a second copy of a large file.
-    runtime::Text text(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)), '\0');
-    const qint64 read = file.read(text.data(), static_cast<qint64>(text.size()));
-    if (read < 0)
-        return std::nullopt;
-    text.resize(static_cast<std::size_t>(read));
-    const QByteArray grown = file.readAll(); // written to since its size was taken
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    text.append(grown.constData(), static_cast<std::size_t>(grown.size()));
+    runtime::Text text(bytes->begin(), bytes->end());
     const std::size_t length = ReadableLength(text);
     if (whole)
         *whole = text.find_first_not_of(std::string_view("\0\x1A", 2), length) == runtime::Text::npos;

@@ -12,7 +12,6 @@
 #include "util/DesktopWindows.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QPointer>
@@ -216,7 +215,8 @@ void OnLoadRecordsClicked()
     FinishPendingLoad();
     // The name is resolved now: the current directory at the click counts.
     const QString path = QFileInfo(RecordsFile()).absoluteFilePath();
-    if (QFile probe(path); !probe.open(QIODevice::ReadOnly)) {
+    // Probed without opening: opening a FIFO would block the window until a writer came.
+    if (const QFileInfo file(path); !file.isFile() || !file.isReadable()) {
         util::MessageBoxAutoClose(Gbk("没有找到记录文件"), 0, Gbk("提示"));
         return;
     }

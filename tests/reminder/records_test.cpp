@@ -16,6 +16,7 @@
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 using reminder::LoadedRecord;
@@ -518,15 +519,22 @@ TEST_F(RecordsTest, SaveLoadSaveGivesTheSameBytes)
     EXPECT_EQ(ReadAll(RecordsPath()), saved);
 }
 
-TEST_F(RecordsTest, AMissingFileShowsTheBoxAndChangesNothing)
+// A FIFO under the records name counts as no file: opening it would block until a writer came.
+TEST_F(RecordsTest, AMissingFileOrOneThatIsNoRegularFileShowsTheBoxAndChangesNothing)
 {
     AddReminder("甲", "2030-02-01 10:00", "一");
-    LoadRecords();
-    EXPECT_EQ(MessageBoxesShown(), 1);
-    EXPECT_EQ(kit::LastShownMessageBoxForTesting().text, QString::fromUtf8("没有找到记录文件"));
-    EXPECT_EQ(kit::LastShownMessageBoxForTesting().title, QString::fromUtf8("提示"));
-    EXPECT_EQ(Rows(), 1);
-    EXPECT_EQ(StatusText(), "添加成功");
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "fifo" : "missing");
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(RecordsPath().toUtf8().constData(), 0600), 0);
+        }
+        LoadRecords();
+        EXPECT_EQ(MessageBoxesShown(), fifo ? 2 : 1);
+        EXPECT_EQ(kit::LastShownMessageBoxForTesting().text, QString::fromUtf8("没有找到记录文件"));
+        EXPECT_EQ(kit::LastShownMessageBoxForTesting().title, QString::fromUtf8("提示"));
+        EXPECT_EQ(Rows(), 1);
+        EXPECT_EQ(StatusText(), "添加成功");
+    }
 }
 
 TEST_F(RecordsTest, AFailedSaveSaysSoAndKeepsTheOldFile)
