@@ -1,6 +1,7 @@
 #include "kit/FormWindow.h"
 
 #include "kit/GuiThread.h"
+#include "kit/PopupMenu.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -39,6 +40,16 @@ void FormWindow::Place(QWidget* control, const QString& objectName, int left, in
     control->setObjectName(objectName);
     control->setGeometry(left, top, width, height);
     control->show();
+}
+
+void FormWindow::SetNotificationIconMenu(PopupMenu* menu)
+{
+    m_notificationIconMenu = menu;
+}
+
+PopupMenu* FormWindow::NotificationIconMenu() const
+{
+    return m_notificationIconMenu.data();
 }
 
 void FormWindow::SetBackgroundColour(const QColor& colour)
