@@ -60,6 +60,9 @@ void FormWindow::SetBackgroundColour(const QColor& colour)
 
 void FormWindow::SetVisible(bool visible)
 {
+    // A minimised window is not in view; showing it brings it back (the window manager de-iconifies it).
+    if (visible && isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     setVisible(visible);
 }
 

@@ -33,7 +33,7 @@ class FormWindow : public QWidget
     void SetBackgroundColour(const QColor& colour);
     QColor BackgroundColour() const { return m_background; }
 
-    // Visible property: true shows the window, false hides it.
+    // Visible property: true shows the window (a minimised one comes back), false hides it.
     bool Visible() const { return isVisible(); }
     void SetVisible(bool visible);
 
