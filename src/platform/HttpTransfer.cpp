@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -88,6 +89,12 @@ struct CurlEasyDeleter
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 using Easy = std::unique_ptr<CURL, CurlEasyDeleter>;
+
+struct CurlMultiDeleter
+{
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using Multi = std::unique_ptr<CURLM, CurlMultiDeleter>;
 
 struct CurlUrlDeleter
 {
@@ -211,7 +218,72 @@ struct HopRequest
     std::optional<runtime::ByteBuffer> body;
 };
 
-void RunHop(CURL* easy, const HttpTransferRequest& request, const HopRequest& hopRequest, Hop& hop)
+// Transfers under way wait in curl_multi_poll. An abort wakes them so that they end at once: left to
+// libcurl's progress reports, a transfer waiting on a silent server would notice only up to a second later.
+std::mutex waitingMutex;
+std::vector<CURLM*> waitingTransfers;
+
+class AbortableTransfer
+{
+  public:
+    explicit AbortableTransfer(CURLM* multi) : multi_(multi)
+    {
+        std::lock_guard lock(waitingMutex);
+        waitingTransfers.push_back(multi_);
+    }
+    ~AbortableTransfer()
+    {
+        std::lock_guard lock(waitingMutex);
+        std::erase(waitingTransfers, multi_);
+    }
+    AbortableTransfer(const AbortableTransfer&) = delete;
+    AbortableTransfer& operator=(const AbortableTransfer&) = delete;
+
+  private:
+    CURLM* multi_;
+};
+
+void WakeWaitingTransfers()
+{
+    std::lock_guard lock(waitingMutex);
+    for (CURLM* multi : waitingTransfers)
+        curl_multi_wakeup(multi);
+}
+
+// curl_easy_perform on a multi handle whose wait an abort can cut short.
+CURLcode Perform(CURLM* multi, CURL* easy)
+{
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode code = CURLE_ABORTED_BY_CALLBACK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int queued = 0;
+            while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                    code = message->data.result;
+            }
+            break;
+        }
+        if (transfersAborted)
+            break;
+        // libcurl shortens the wait to its own next time-out.
+        if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    return code;
+}
+
+void RunHop(CURLM* multi, CURL* easy, const HttpTransferRequest& request, const HopRequest& hopRequest,
+            Hop& hop)
 {
     curl_easy_reset(easy);
     hop.easy = easy;
@@ -280,7 +352,7 @@ void RunHop(CURL* easy, const HttpTransferRequest& request, const HopRequest& ho
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &hop);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode code = curl_easy_perform(easy);
+    const CURLcode code = Perform(multi, easy);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     hop.result.status = static_cast<int>(status);
@@ -292,6 +364,8 @@ void RunHop(CURL* easy, const HttpTransferRequest& request, const HopRequest& ho
 void SetHttpTransfersAborted(bool aborted)
 {
     transfersAborted = aborted;
+    if (aborted)
+        WakeWaitingTransfers();
 }
 
 HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request)
@@ -300,13 +374,15 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request)
         return {};
     InitCurlOnce();
     Easy easy(curl_easy_init());
-    if (!easy) {
+    Multi multi(curl_multi_init()); // lives across the hops: a redirect may reuse the connection
+    if (!easy || !multi) {
         return {};
     }
+    const AbortableTransfer abortable(multi.get());
     HopRequest hopRequest{request.method, request.url, request.headers, request.body};
     for (int hops = 0;; ++hops) {
         Hop hop;
-        RunHop(easy.get(), request, hopRequest, hop);
+        RunHop(multi.get(), easy.get(), request, hopRequest, hop);
         const int status = hop.result.status;
         const bool redirect =
             status == 301 || status == 302 || status == 303 || status == 307 || status == 308;

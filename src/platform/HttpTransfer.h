@@ -55,8 +55,8 @@ std::string ProxyForUrl(const std::string& proxyList, const std::string& url);
 // Header names compare without regard to ASCII letter case.
 bool SameHeaderName(const std::string& a, const std::string& b);
 
-// Shutdown: while set, transfers in progress end at their next progress report (within about a second)
-// and new ones fail at once, so nobody waits for a slow server on the way out.
+// Shutdown: while set, transfers in progress end at once and new ones fail at once, so nobody waits for a
+// slow server on the way out.
 void SetHttpTransfersAborted(bool aborted);
 
 // Forgets every cookie of the process-wide store. For tests.
