@@ -11,7 +11,7 @@ packages=(
   fonts-wqy-microhei
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   ca-certificates
-  dbus xvfb
+  dbus xvfb trayer xdotool
 )
 
 missing=()

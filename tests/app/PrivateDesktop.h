@@ -2,6 +2,7 @@
 
 // A desktop of the test's own for whole-program tests: an X server (Xvfb) on a free display, a D-Bus session
 // bus (dbus-daemon) with the test's connection to it, and the program run as a child process against both.
+// On demand an XEmbed system tray (trayer) and the mouse of the display (xdotool).
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -11,8 +12,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <vector>
 
 class PrivateDesktop
 {
@@ -24,6 +29,7 @@ class PrivateDesktop
     ~PrivateDesktop()
     {
         StopProgram();
+        Stop(m_tray);
         Stop(m_monitor);
         if (!m_busName.isEmpty())
             QDBusConnection::disconnectFromBus(m_busName);
@@ -88,6 +94,62 @@ class PrivateDesktop
 
     QProcess& Program() { return m_program; }
 
+    // An XEmbed system tray along the top edge of the screen, from its left corner.
+    bool StartXEmbedTray()
+    {
+        m_tray.setProcessEnvironment(XEnvironment());
+        m_tray.start(QStringLiteral("trayer"),
+                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                      QStringLiteral("left"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                      QStringLiteral("--width"), QStringLiteral("100"), QStringLiteral("--height"),
+                      QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("false")});
+        return m_tray.waitForStarted(10000);
+    }
+
+    struct XWindow
+    {
+        QString id;
+        QRect geometry; // on the screen
+    };
+
+    // The program's windows that are on the screen.
+    std::vector<XWindow> ProgramWindows()
+    {
+        std::vector<XWindow> windows;
+        const QString ids = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--pid"), QString::number(m_program.processId())});
+        for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            XWindow window{id.trimmed(), {}};
+            int x = 0, y = 0, width = 0, height = 0;
+            const QString shell =
+                Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window.id});
+            for (const QString& line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QString value = line.section(QLatin1Char('='), 1);
+                if (line.startsWith(QLatin1String("X=")))
+                    x = value.toInt();
+                else if (line.startsWith(QLatin1String("Y=")))
+                    y = value.toInt();
+                else if (line.startsWith(QLatin1String("WIDTH=")))
+                    width = value.toInt();
+                else if (line.startsWith(QLatin1String("HEIGHT=")))
+                    height = value.toInt();
+            }
+            window.geometry = QRect(x, y, width, height);
+            windows.push_back(window);
+        }
+        return windows;
+    }
+
+    // Runs xdotool on the display (mouse and window queries); its output.
+    QString Xdotool(const QStringList& arguments)
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(XEnvironment());
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        xdotool.waitForFinished(10000);
+        return QString::fromLatin1(xdotool.readAllStandardOutput());
+    }
+
     // Starts watching the bus for method calls that match rule (a D-Bus match rule); true once it watches.
     bool MonitorCalls(const QString& rule)
     {
@@ -111,6 +173,13 @@ class PrivateDesktop
     void StopProgram() { Stop(m_program); }
 
   private:
+    QProcessEnvironment XEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        return env;
+    }
+
     static QByteArray FirstLine(QProcess& process)
     {
         if (!process.waitForStarted(10000))
@@ -150,6 +219,7 @@ class PrivateDesktop
     QProcess m_bus;
     QProcess m_program;
     QProcess m_monitor;
+    QProcess m_tray;
     QString m_display;
     QString m_busAddress;
     QString m_busName;

@@ -229,6 +229,90 @@ TEST_F(TrayOnStatusNotifierHostTest, TheIconAppearsWhenTheWatcherStartsAfterTheP
     ExpectMenuWhoseExitEndsTheProgram(item);
 }
 
+// An XEmbed tray, here one that starts after the program: a click shows the window, a double click opens the
+// menu, a right click does nothing.
+TEST(TrayOnXEmbedTest, TheIconDocksInATrayThatStartsLaterAndItsMouseActionsAreTheWindowsOwn)
+{
+    PrivateDesktop desktop;
+    const QString failure = desktop.Start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(desktop.StartProgram());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.ProgramWindows().size() == 1; }, kLimitMs))
+        << "the main window never came up";
+    ASSERT_TRUE(desktop.StartXEmbedTray()) << "trayer did not start (scripts/install-deps.sh installs it)";
+
+    // The icon is the program's small window that the tray shows.
+    auto small = [](const PrivateDesktop::XWindow& window) {
+        return window.geometry.width() <= 48 && window.geometry.height() <= 48;
+    };
+    PrivateDesktop::XWindow icon;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const PrivateDesktop::XWindow& window : desktop.ProgramWindows()) {
+                if (small(window))
+                    icon = window;
+            }
+            return !icon.id.isEmpty();
+        },
+        kLimitMs))
+        << "the icon never went into the tray";
+
+    auto clickIcon = [&](int x, int y, const QStringList& click) {
+        desktop.Xdotool(
+            QStringList{"mousemove", "--window", icon.id, QString::number(x), QString::number(y)} + click);
+    };
+    auto mainWindowShown = [&] {
+        for (const PrivateDesktop::XWindow& window : desktop.ProgramWindows()) {
+            if (window.geometry.size() == QSize(780, 480))
+                return true;
+        }
+        return false;
+    };
+    auto openMenu = [&](int x, int y) {
+        PrivateDesktop::XWindow menu;
+        clickIcon(x, y, {"click", "--repeat", "2", "--delay", "80", "1"});
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const PrivateDesktop::XWindow& window : desktop.ProgramWindows()) {
+                    if (!small(window) && window.geometry.size() != QSize(780, 480))
+                        menu = window;
+                }
+                return !menu.id.isEmpty();
+            },
+            kLimitMs);
+        return menu;
+    };
+    // Entry i (from 0) of the three.
+    auto choose = [&](const PrivateDesktop::XWindow& menu, int entry) {
+        const QRect place = menu.geometry;
+        desktop.Xdotool({"mousemove", QString::number(place.center().x()),
+                         QString::number(place.top() + place.height() * (2 * entry + 1) / 6), "click", "1"});
+    };
+
+    // A double click opens the menu with its top 5 pixels above the cursor; 显示/隐藏 hides the window.
+    PrivateDesktop::XWindow menu = openMenu(5, 5);
+    ASSERT_FALSE(menu.id.isEmpty()) << "the double click opened no menu";
+    EXPECT_EQ(menu.geometry.top(), icon.geometry.top() + 5 - 5);
+    choose(menu, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mainWindowShown(); }, kLimitMs))
+        << "显示/隐藏 did not hide the window";
+
+    // A right click does nothing; the click after it shows the window (and would land in a menu that the
+    // right click had opened).
+    clickIcon(5, 5, {"click", "3"});
+    clickIcon(5, 5, {"click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor(mainWindowShown, kLimitMs)) << "a click on the icon did not show the window";
+    EXPECT_EQ(desktop.ProgramWindows().size(), 2u) << "a menu is open";
+
+    // 退出 from the menu (opened away from the last click, so that the two do not make a double click).
+    menu = openMenu(16, 16);
+    ASSERT_FALSE(menu.id.isEmpty()) << "the double click opened no menu";
+    choose(menu, 2);
+    ASSERT_TRUE(desktop.Program().waitForFinished(kLimitMs)) << "the program is still running after 退出";
+    EXPECT_EQ(desktop.Program().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(desktop.Program().exitCode(), 0);
+}
+
 } // namespace
 
 #include "tray_test.moc"
