@@ -5,12 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev libssl-dev libpcre2-dev
   libmpg123-dev mpg123
   fonts-wqy-microhei
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   ca-certificates
+  dbus xvfb trayer xdotool
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "kit/FormWindow.h"
 
 #include "kit/GuiThread.h"
+#include "kit/PopupMenu.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -41,6 +42,16 @@ void FormWindow::Place(QWidget* control, const QString& objectName, int left, in
     control->show();
 }
 
+void FormWindow::SetNotificationIconMenu(PopupMenu* menu)
+{
+    m_notificationIconMenu = menu;
+}
+
+PopupMenu* FormWindow::NotificationIconMenu() const
+{
+    return m_notificationIconMenu.data();
+}
+
 void FormWindow::SetBackgroundColour(const QColor& colour)
 {
     m_background = colour;
@@ -49,6 +60,9 @@ void FormWindow::SetBackgroundColour(const QColor& colour)
 
 void FormWindow::SetVisible(bool visible)
 {
+    // A minimised window is not in view; showing it brings it back (the window manager de-iconifies it).
+    if (visible && isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     setVisible(visible);
 }
 

@@ -3,11 +3,14 @@
 #include "kit/WindowRegistry.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <atomic>
 
 namespace kit {
+
+class PopupMenu;
 
 // A top-level window of a design: frameless, fixed size, centred on the screen when first shown. Controls
 // are placed on the window itself by (left, top, width, height); the skin window (WindowEx) covers it
@@ -30,7 +33,7 @@ class FormWindow : public QWidget
     void SetBackgroundColour(const QColor& colour);
     QColor BackgroundColour() const { return m_background; }
 
-    // Visible property: true shows the window, false hides it.
+    // Visible property: true shows the window (a minimised one comes back), false hides it.
     bool Visible() const { return isVisible(); }
     void SetVisible(bool visible);
 
@@ -56,6 +59,11 @@ class FormWindow : public QWidget
     // Delivers a notification icon event (1 left release, 2 left double click, 3 right release/context).
     void RaiseNotificationIconEvent(int code) { emit notificationIconEvent(code); }
 
+    // The menu of the window's notification icon, set by the design before the icon is added; a tray that
+    // opens menus itself is given it with the icon.
+    void SetNotificationIconMenu(PopupMenu* menu);
+    PopupMenu* NotificationIconMenu() const;
+
   signals:
     void created();
     // While the window is being destroyed, however that comes about; the controls still exist.
@@ -80,6 +88,7 @@ class FormWindow : public QWidget
     bool m_destroyRaised = false;
     int m_holds = 0;
     bool m_deleteOnRelease = false;
+    QPointer<PopupMenu> m_notificationIconMenu;
 };
 
 } // namespace kit

@@ -20,13 +20,14 @@ PopupMenu::PopupHook& Hook()
 } // namespace
 
 PopupMenu::PopupMenu(const runtime::Text& title, QWidget* owner)
-    : PopupMenu(ToQString(title), owner, new QMenu(ToQString(title), owner))
+    : PopupMenu(ToQString(title), owner, new QMenu(ToQString(title), owner), nullptr)
 {
     m_ownsMenu = true;
 }
 
-PopupMenu::PopupMenu(const QString& title, QWidget* owner, QMenu* menu)
-    : QObject(owner), m_title(title), m_owner(owner), m_menu(menu), m_ownsMenu(false)
+PopupMenu::PopupMenu(const QString& title, QWidget* owner, QMenu* menu, PopupMenu* root)
+    : QObject(owner), m_title(title), m_owner(owner), m_menu(menu), m_ownsMenu(false),
+      m_root(root ? root : this)
 {
 }
 
@@ -41,7 +42,7 @@ PopupMenu* PopupMenu::AddSubmenu(const runtime::Text& title)
 {
     const QString qtitle = ToQString(title);
     QMenu* menu = m_menu->addMenu(qtitle);
-    auto* submenu = new PopupMenu(qtitle, m_owner, menu);
+    auto* submenu = new PopupMenu(qtitle, m_owner, menu, m_root);
     submenu->setParent(this);
     m_items.push_back(Item{qtitle, menu->menuAction(), {}, submenu});
     return submenu;
@@ -50,7 +51,20 @@ PopupMenu* PopupMenu::AddSubmenu(const runtime::Text& title)
 void PopupMenu::AddItem(const runtime::Text& text, std::function<void()> handler)
 {
     const QString qtext = ToQString(text);
-    m_items.push_back(Item{qtext, m_menu->addAction(qtext), std::move(handler), nullptr});
+    QAction* action = m_menu->addAction(qtext);
+    m_items.push_back(Item{qtext, action, std::move(handler), nullptr});
+    connect(action, &QAction::triggered, this, [this, action] { OnActionTriggered(action); });
+}
+
+void PopupMenu::OnActionTriggered(const QAction* action)
+{
+    if (m_root->m_inOwnPopup)
+        return;
+    if (const Item* item = FindAction(action)) {
+        const std::function<void()> handler = item->handler; // the handler may delete this menu
+        if (handler)
+            handler();
+    }
 }
 
 void PopupMenu::CollectPaths(const QString& prefix, QStringList* paths) const
@@ -113,8 +127,13 @@ void PopupMenu::Popup(const QPoint& topLeft)
         return;
     }
     QPointer<PopupMenu> alive(this);
+    // The item chosen here also reports itself as triggered; it runs once, below.
+    m_root->m_inOwnPopup = true;
     const QAction* chosen = m_menu->exec(topLeft);
-    if (!alive || !chosen)
+    if (!alive)
+        return;
+    m_root->m_inOwnPopup = false;
+    if (!chosen)
         return;
     if (const Item* item = FindAction(chosen)) {
         const std::function<void()> handler = item->handler;

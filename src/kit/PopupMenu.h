@@ -18,6 +18,8 @@ namespace kit {
 
 // A window's popup menu: plain items with handlers and submenus. The handler of the chosen item runs after
 // the menu has closed; dismissing the menu runs nothing. Items are addressed by path, "修改/名字".
+// An item chosen elsewhere than in the menu's own popup (the same menu exported to the desktop with a
+// notification icon) runs the same handler.
 class PopupMenu : public QObject
 {
     Q_OBJECT
@@ -61,8 +63,9 @@ class PopupMenu : public QObject
         PopupMenu* submenu = nullptr;
     };
 
-    PopupMenu(const QString& title, QWidget* owner, QMenu* menu);
+    PopupMenu(const QString& title, QWidget* owner, QMenu* menu, PopupMenu* root);
     void Popup(const QPoint& topLeft);
+    void OnActionTriggered(const QAction* action);
     const Item* FindAction(const QAction* action) const;
     void CollectPaths(const QString& prefix, QStringList* paths) const;
 
@@ -70,6 +73,8 @@ class PopupMenu : public QObject
     QWidget* m_owner;
     QPointer<QMenu> m_menu; // a child of the owner, which may delete it first
     bool m_ownsMenu;
+    PopupMenu* m_root;         // the top-level menu this one belongs to (itself for a top-level menu)
+    bool m_inOwnPopup = false; // top-level menu: its popup is open; the popup runs the chosen handler
     std::vector<Item> m_items;
 };
 

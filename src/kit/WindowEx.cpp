@@ -45,6 +45,8 @@ void PunchOutColourKey(QImage& image, std::uint32_t colourKey)
 
 WindowEx::WindowEx(FormWindow* form, int titleButtons) : QWidget(form), m_form(form), m_buttons(titleButtons)
 {
+    // Every pixel is painted here: nothing under the face needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFont(ControlFont());
     setGeometry(form->rect());
     lower();
@@ -53,8 +55,11 @@ WindowEx::WindowEx(FormWindow* form, int titleButtons) : QWidget(form), m_form(f
 
 void WindowEx::SetTitle(const runtime::Text& title)
 {
-    m_title = ToQString(title);
-    update();
+    const QString text = ToQString(title);
+    if (text == m_title)
+        return;
+    m_title = text;
+    update(TitleTextRect());
 }
 
 runtime::Text WindowEx::Title() const
@@ -65,21 +70,27 @@ runtime::Text WindowEx::Title() const
 void WindowEx::SetIcon(const runtime::ByteBuffer& pictureBytes)
 {
     m_icon = DecodePicture(pictureBytes);
-    update();
+    FaceChanged(rect());
 }
 
 void WindowEx::SetSkinPicture(const runtime::ByteBuffer& pictureBytes)
 {
     m_skinBytes = pictureBytes;
     m_skin = DecodePicture(pictureBytes);
-    update();
+    FaceChanged(rect());
 }
 
 void WindowEx::ReleaseResources()
 {
     m_skin = QImage();
     m_icon = QImage();
-    update();
+    FaceChanged(rect());
+}
+
+void WindowEx::FaceChanged(const QRect& area)
+{
+    m_face = QImage();
+    update(area);
 }
 
 void WindowEx::ReleaseAllOf(QWidget* form)
@@ -181,47 +192,70 @@ void WindowEx::DrawTitleButton(QPainter& painter, int button) const
     painter.restore();
 }
 
-QImage WindowEx::RenderFace() const
+QRect WindowEx::TitleTextRect() const
 {
-    QImage face(size(), QImage::Format_ARGB32);
-    const QColor background = m_form->BackgroundColour();
-    face.fill(background.isValid() ? background : palette().color(QPalette::Window));
-    {
-        QPainter painter(&face);
-        if (m_skin.isNull())
-            DrawBuiltInSkin(painter);
-        else
-            painter.drawImage(rect(), m_skin);
+    const int textLeft = m_icon.isNull() ? 8 : 32;
+    int textRight = width();
+    for (int candidate : kButtonOrder) {
+        if (m_buttons & candidate)
+            textRight -= kButtonSize;
+    }
+    return QRect(textLeft, 0, std::max(0, textRight - textLeft), kTitleHeight);
+}
 
-        int textLeft = 8;
-        if (!m_icon.isNull()) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRect(6, 5, 20, 20), m_icon);
-            textLeft = 32;
-        }
-        int textRight = width();
-        for (int candidate : kButtonOrder) {
-            if (m_buttons & candidate)
-                textRight -= kButtonSize;
-        }
+const QImage& WindowEx::Face() const
+{
+    const QColor background =
+        m_form->BackgroundColour().isValid() ? m_form->BackgroundColour() : palette().color(QPalette::Window);
+    if (!m_face.isNull() && m_face.size() == size() && m_faceBackground == background)
+        return m_face;
+    m_faceBackground = background;
+    m_face = QImage(size(), QImage::Format_ARGB32);
+    m_face.fill(background);
+    QPainter painter(&m_face);
+    if (m_skin.isNull())
+        DrawBuiltInSkin(painter);
+    else
+        painter.drawImage(rect(), m_skin);
+    if (!m_icon.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(6, 5, 20, 20), m_icon);
+    }
+    for (int candidate : kButtonOrder)
+        DrawTitleButton(painter, candidate);
+    return m_face;
+}
+
+QImage WindowEx::RenderArea(const QRect& area) const
+{
+    const QRect part = area.intersected(rect());
+    QImage image = Face().copy(part);
+    if (image.isNull())
+        return image;
+    if (part.intersects(TitleTextRect())) {
+        QPainter painter(&image);
+        painter.translate(-part.topLeft());
         painter.setFont(font());
         painter.setPen(m_skin.isNull() ? QColor(Qt::white) : QColor(Qt::black));
-        painter.drawText(QRect(textLeft, 0, std::max(0, textRight - textLeft), kTitleHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
-        for (int candidate : kButtonOrder)
-            DrawTitleButton(painter, candidate);
+        painter.drawText(TitleTextRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
     }
     WindowInfo info;
     if (WindowInfoOf(m_form->Handle(), &info) && (info.layered.flags & kLayeredColourKey))
-        PunchOutColourKey(face, info.layered.colourKey);
-    return face;
+        PunchOutColourKey(image, info.layered.colourKey);
+    return image;
 }
 
-void WindowEx::paintEvent(QPaintEvent*)
+QImage WindowEx::RenderFace() const
+{
+    return RenderArea(rect());
+}
+
+void WindowEx::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, RenderFace());
+    for (const QRect& area : event->region())
+        painter.drawImage(area.topLeft(), RenderArea(area));
 }
 
 void WindowEx::mousePressEvent(QMouseEvent* event)
@@ -232,7 +266,7 @@ void WindowEx::mousePressEvent(QMouseEvent* event)
     }
     m_pressedButton = ButtonAt(event->position().toPoint());
     if (m_pressedButton) {
-        update();
+        FaceChanged(TitleButtonRect(static_cast<TitleButton>(m_pressedButton)));
         return;
     }
     if (event->position().y() >= kTitleHeight)
@@ -262,7 +296,8 @@ void WindowEx::mouseReleaseEvent(QMouseEvent* event)
     }
     const int pressed = m_pressedButton;
     m_pressedButton = 0;
-    update();
+    if (pressed)
+        FaceChanged(TitleButtonRect(static_cast<TitleButton>(pressed)));
     if (pressed && ButtonAt(event->position().toPoint()) == pressed)
         RunButton(pressed);
 }

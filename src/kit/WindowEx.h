@@ -50,6 +50,9 @@ class WindowEx : public QWidget
 
     // The face as painted, key colour already transparent. For tests and screenshots.
     QImage RenderFace() const;
+    // The part of the face inside area, as painted. A title change repaints only the title text's strip.
+    QImage RenderArea(const QRect& area) const;
+    QRect TitleTextRect() const;
 
     // Frees the skin windows of a form (the kit's release of a window).
     static void ReleaseAllOf(QWidget* form);
@@ -66,6 +69,9 @@ class WindowEx : public QWidget
     void RunButton(int button);
     void DrawBuiltInSkin(QPainter& painter) const;
     void DrawTitleButton(QPainter& painter, int button) const;
+    // Everything but the title text and the colour key, drawn once and kept until something on it changes.
+    const QImage& Face() const;
+    void FaceChanged(const QRect& area);
 
     FormWindow* m_form;
     int m_buttons;
@@ -74,6 +80,8 @@ class WindowEx : public QWidget
     runtime::ByteBuffer m_skinBytes;
     QImage m_skin;
     int m_pressedButton = 0;
+    mutable QImage m_face;
+    mutable QColor m_faceBackground; // the form's colour the cached face was drawn on
     bool m_dragging = false;
     QPoint m_dragOffset; // cursor position relative to the form's top-left corner
 };

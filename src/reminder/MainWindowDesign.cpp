@@ -85,6 +85,7 @@ void AddMenus(kit::FormWindow* form)
     trayMenu->AddItem(Gbk("显示/隐藏"), &OnTrayShowHide);
     trayMenu->AddItem(Gbk("停止/继续"), &OnTrayStopOrContinue);
     trayMenu->AddItem(Gbk("退出"), &OnTrayExit);
+    form->SetNotificationIconMenu(trayMenu);
 }
 
 } // namespace

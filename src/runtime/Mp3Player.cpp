@@ -6,6 +6,9 @@
 #include <out123.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 namespace runtime {
 
@@ -27,7 +30,42 @@ const char* NullIfEmpty(const std::string& text)
     return text.empty() ? nullptr : text.c_str();
 }
 
+// How long the end of the process waits for the playback thread to leave. A thread that is only decoding
+// leaves within one slice; one held up in the output device is left behind.
+constexpr auto kExitGrace = std::chrono::milliseconds(100);
+
+struct Request
+{
+    Text file;
+    int count = 1;
+};
+
+struct Output
+{
+    std::string driver;
+    std::string device;
+};
+
 } // namespace
+
+struct Mp3Player::State
+{
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle; // also told when the thread has left
+    std::optional<Request> pending;
+    Output output;
+    std::uint64_t generation = 0;
+    bool busy = false;
+    bool quit = false;
+    bool left = false; // the thread has returned
+    std::int64_t currentFrames = 0;
+    std::vector<Mp3PlaybackRecord> history;
+
+    void Run();
+    Mp3PlaybackRecord PlayRequest(const Request& request, const Output& device, std::uint64_t playGeneration);
+    bool Superseded(std::uint64_t playGeneration) const;
+};
 
 Mp3Player& Mp3Player::Instance()
 {
@@ -35,105 +73,112 @@ Mp3Player& Mp3Player::Instance()
     return player;
 }
 
-Mp3Player::Mp3Player()
+Mp3Player::Mp3Player() : state_(std::make_shared<State>())
 {
     mpg123_init(); // a no-op on current libraries, required by old ones
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([state = state_] {
+        state->Run();
+        std::lock_guard lock(state->mutex);
+        state->left = true;
+        state->idle.notify_all();
+    });
 }
 
 Mp3Player::~Mp3Player()
 {
-    {
-        std::lock_guard lock(mutex_);
-        quit_ = true;
-        ++generation_;
-        pending_.reset();
-    }
-    wake_.notify_all();
-    if (thread_.joinable())
+    std::unique_lock lock(state_->mutex);
+    state_->quit = true;
+    ++state_->generation;
+    state_->pending.reset();
+    state_->wake.notify_all();
+    const bool left = state_->idle.wait_for(lock, kExitGrace, [this] { return state_->left; });
+    lock.unlock();
+    if (left)
         thread_.join();
+    else
+        thread_.detach(); // it ends with the process
 }
 
 void Mp3Player::Play(const Text& file, int count)
 {
     {
-        std::lock_guard lock(mutex_);
-        pending_ = Request{file, count < 1 ? 1 : count};
-        ++generation_;
+        std::lock_guard lock(state_->mutex);
+        state_->pending = Request{file, count < 1 ? 1 : count};
+        ++state_->generation;
     }
-    wake_.notify_all();
+    state_->wake.notify_all();
 }
 
 void Mp3Player::Stop()
 {
-    std::lock_guard lock(mutex_);
-    pending_.reset();
-    ++generation_;
+    std::lock_guard lock(state_->mutex);
+    state_->pending.reset();
+    ++state_->generation;
 }
 
 void Mp3Player::SetOutputForTesting(const std::string& driver, const std::string& device)
 {
-    std::lock_guard lock(mutex_);
-    output_ = Output{driver, device};
+    std::lock_guard lock(state_->mutex);
+    state_->output = Output{driver, device};
 }
 
 bool Mp3Player::WaitUntilIdleForTesting(std::chrono::milliseconds timeout)
 {
-    std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, timeout, [this] { return !busy_ && !pending_; });
+    std::unique_lock lock(state_->mutex);
+    return state_->idle.wait_for(lock, timeout, [this] { return !state_->busy && !state_->pending; });
 }
 
 std::vector<Mp3PlaybackRecord> Mp3Player::HistoryForTesting() const
 {
-    std::lock_guard lock(mutex_);
-    return history_;
+    std::lock_guard lock(state_->mutex);
+    return state_->history;
 }
 
 void Mp3Player::ClearHistoryForTesting()
 {
-    std::lock_guard lock(mutex_);
-    history_.clear();
+    std::lock_guard lock(state_->mutex);
+    state_->history.clear();
 }
 
 std::int64_t Mp3Player::CurrentFramesForTesting() const
 {
-    std::lock_guard lock(mutex_);
-    return currentFrames_;
+    std::lock_guard lock(state_->mutex);
+    return state_->currentFrames;
 }
 
-bool Mp3Player::Superseded(std::uint64_t generation) const
+bool Mp3Player::State::Superseded(std::uint64_t playGeneration) const
 {
-    std::lock_guard lock(mutex_);
-    return generation != generation_;
+    std::lock_guard lock(mutex);
+    return playGeneration != generation;
 }
 
-void Mp3Player::Run()
+void Mp3Player::State::Run()
 {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(mutex);
     for (;;) {
-        wake_.wait(lock, [this] { return quit_ || pending_; });
-        if (quit_)
+        wake.wait(lock, [this] { return quit || pending; });
+        if (quit)
             return;
-        const Request request = std::move(*pending_);
-        pending_.reset();
-        const Output output = output_;
-        const std::uint64_t generation = generation_;
-        busy_ = true;
-        currentFrames_ = 0;
+        const Request request = std::move(*pending);
+        pending.reset();
+        const Output out = output;
+        const std::uint64_t playGeneration = generation;
+        busy = true;
+        currentFrames = 0;
         lock.unlock();
 
-        Mp3PlaybackRecord record = PlayRequest(request, output, generation);
+        Mp3PlaybackRecord record = PlayRequest(request, out, playGeneration);
 
         lock.lock();
-        busy_ = false;
-        currentFrames_ = 0;
-        history_.push_back(std::move(record));
-        idle_.notify_all();
+        busy = false;
+        currentFrames = 0;
+        history.push_back(std::move(record));
+        idle.notify_all();
     }
 }
 
-Mp3PlaybackRecord Mp3Player::PlayRequest(const Request& request, const Output& output,
-                                         std::uint64_t generation)
+Mp3PlaybackRecord Mp3Player::State::PlayRequest(const Request& request, const Output& device,
+                                                std::uint64_t playGeneration)
 {
     using Outcome = Mp3PlaybackRecord::Outcome;
     Mp3PlaybackRecord record;
@@ -149,7 +194,7 @@ Mp3PlaybackRecord Mp3Player::PlayRequest(const Request& request, const Output& o
     long flags = 0;
     out123_getparam_int(out.get(), OUT123_FLAGS, &flags);
     out123_param_int(out.get(), OUT123_FLAGS, flags | OUT123_QUIET);
-    if (out123_open(out.get(), NullIfEmpty(output.driver), NullIfEmpty(output.device)) != OUT123_OK)
+    if (out123_open(out.get(), NullIfEmpty(device.driver), NullIfEmpty(device.device)) != OUT123_OK)
         return record;
 
     std::vector<unsigned char> buffer(mpg123_outblock(decoder.get()));
@@ -166,7 +211,7 @@ Mp3PlaybackRecord Mp3Player::PlayRequest(const Request& request, const Output& o
             break;
         }
         for (;;) {
-            if (Superseded(generation)) {
+            if (Superseded(playGeneration)) {
                 out123_drop(out.get());
                 record.outcome = Outcome::Stopped;
                 break;
@@ -199,7 +244,7 @@ Mp3PlaybackRecord Mp3Player::PlayRequest(const Request& request, const Output& o
             // Small slices keep a Stop from waiting behind a long block on a real device.
             const size_t slice = static_cast<size_t>(frameBytes) * kFramesPerSlice;
             for (size_t at = 0; started && at < done;) {
-                if (Superseded(generation)) {
+                if (Superseded(playGeneration)) {
                     out123_drop(out.get());
                     record.outcome = Outcome::Stopped;
                     break;
@@ -211,8 +256,8 @@ Mp3PlaybackRecord Mp3Player::PlayRequest(const Request& request, const Output& o
                 }
                 at += played;
                 record.frames += static_cast<std::int64_t>(played) / frameBytes;
-                std::lock_guard lock(mutex_);
-                currentFrames_ = record.frames;
+                std::lock_guard lock(mutex);
+                currentFrames = record.frames;
             }
             if (record.outcome != Outcome::Finished)
                 break;
@@ -231,8 +276,11 @@ Mp3PlaybackRecord Mp3Player::PlayRequest(const Request& request, const Output& o
     record.rate = rate;
     record.channels = channels;
     if (started) {
-        if (record.outcome == Outcome::Finished)
+        // What is still buffered belongs to this sound: a newer one (or the end) cuts it off.
+        if (record.outcome == Outcome::Finished && !Superseded(playGeneration))
             out123_drain(out.get());
+        else
+            out123_drop(out.get());
         out123_stop(out.get());
     }
     out123_close(out.get());

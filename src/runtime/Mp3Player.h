@@ -3,11 +3,8 @@
 #include "runtime/Types.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,7 +27,9 @@ struct Mp3PlaybackRecord
 };
 
 // The one MP3 player of the process. Decoding and output run on a thread of the player's own, so Play
-// returns at once; a new Play or Stop ends the sound that is playing. Failures are silent.
+// returns at once; a new Play or Stop ends the sound that is playing. Failures are silent. The end of the
+// process does not wait for the sound: a thread held up in the output device (opening it, or playing out
+// its buffer) is left behind.
 class Mp3Player
 {
   public:
@@ -61,34 +60,14 @@ class Mp3Player
     std::int64_t CurrentFramesForTesting() const;
 
   private:
-    struct Request
-    {
-        Text file;
-        int count = 1;
-    };
-    struct Output
-    {
-        std::string driver;
-        std::string device;
-    };
+    // Everything the playback thread uses. The thread holds it too, so at exit it may be left to the
+    // process's end instead of being waited for.
+    struct State;
 
     Mp3Player();
     ~Mp3Player();
 
-    void Run();
-    Mp3PlaybackRecord PlayRequest(const Request& request, const Output& output, std::uint64_t generation);
-    bool Superseded(std::uint64_t generation) const;
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::optional<Request> pending_;
-    Output output_;
-    std::uint64_t generation_ = 0;
-    bool busy_ = false;
-    bool quit_ = false;
-    std::int64_t currentFrames_ = 0;
-    std::vector<Mp3PlaybackRecord> history_;
+    std::shared_ptr<State> state_;
     std::thread thread_;
 };
 

@@ -47,6 +47,19 @@ class CloseCounter : public QObject
     }
 };
 
+// Collects what a widget paints.
+class PaintRecorder : public QObject
+{
+  public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
 // A small form like the designs: a skin window with minimise and close, and one button.
 class FormTest : public ::testing::Test
 {
@@ -256,6 +269,51 @@ TEST_F(FormTest, SkinPictureTitleAndRelease)
     EXPECT_FALSE(skin->HasSkinPicture());
     EXPECT_EQ(skin->Title(), "Velmora  2019\xC4\xEA");
     EXPECT_EQ(skin->RenderFace().size(), builtIn.size());
+}
+
+// The clock writes the title every second: that must repaint the title's strip, not the whole window.
+TEST_F(FormTest, ATitleChangeRepaintsOnlyTheTitleText)
+{
+    QImage icon(64, 64, QImage::Format_ARGB32);
+    icon.fill(Qt::yellow);
+    skin->SetIcon(PngBytes(icon));
+    kit::SetLayeredAttributes(form->Handle(), kKey, 160, kit::kLayeredColourKey | kit::kLayeredAlpha);
+    skin->SetTitle("Velmora  1");
+    ShowForm();
+    PaintRecorder recorder;
+    skin->installEventFilter(&recorder);
+    QCoreApplication::processEvents();
+
+    recorder.painted = QRegion();
+    skin->SetTitle("Velmora  2");
+    ASSERT_TRUE(kittest::WaitUntil([&] { return !recorder.painted.isEmpty(); }));
+    EXPECT_EQ(recorder.painted.boundingRect(), skin->TitleTextRect());
+    EXPECT_LT(skin->TitleTextRect().height(), 40);
+
+    // The same title again paints nothing; a new skin picture repaints the whole face.
+    recorder.painted = QRegion();
+    skin->SetTitle("Velmora  2");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.painted.isEmpty());
+    QImage picture(10, 10, QImage::Format_ARGB32);
+    picture.fill(Qt::darkRed);
+    skin->SetSkinPicture(PngBytes(picture));
+    ASSERT_TRUE(kittest::WaitUntil([&] { return !recorder.painted.isEmpty(); }));
+    EXPECT_EQ(recorder.painted.boundingRect(), skin->rect());
+
+    // Any part painted alone looks as it does in the whole face, title, icon, buttons and colour key.
+    const QImage whole = skin->RenderFace();
+    for (const QRect& area :
+         {skin->TitleTextRect(), QRect(0, 0, 40, 30), skin->TitleButtonRect(WindowEx::kCloseButton),
+          QRect(50, 20, 100, 50), QRect(250, 150, 100, 100)}) {
+        SCOPED_TRACE(QString("%1,%2 %3x%4")
+                         .arg(area.x())
+                         .arg(area.y())
+                         .arg(area.width())
+                         .arg(area.height())
+                         .toStdString());
+        EXPECT_EQ(skin->RenderArea(area), whole.copy(area.intersected(skin->rect())));
+    }
 }
 
 } // namespace

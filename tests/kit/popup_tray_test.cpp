@@ -52,7 +52,7 @@ TEST_F(PopupTest, ItemsAreFoundByPathAndRunTheirHandlers)
     EXPECT_EQ(menu->ItemPaths(), (QStringList{"修改/名字", "修改/时间", "删除", "信息", "显示/隐藏"}));
     EXPECT_TRUE(menu->Trigger(QStringLiteral("修改/时间")));
     EXPECT_TRUE(menu->Trigger(QStringLiteral("删除")));
-    EXPECT_TRUE(menu->Trigger(QStringLiteral("信息"))); // exists, does nothing
+    EXPECT_TRUE(menu->Trigger(QStringLiteral("信息")));      // exists, does nothing
     EXPECT_TRUE(menu->Trigger(QStringLiteral("显示/隐藏"))); // an item's own text may hold "/"
     for (const char* missing : {"修改", "名字", "删除/x", "", "nothing"})
         EXPECT_FALSE(menu->Trigger(QString::fromUtf8(missing))) << missing;
@@ -78,7 +78,11 @@ TEST_F(PopupTest, TheRealMenuRunsTheChosenHandlerAfterItClosed)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     bool menuOpenDuringHandler = true;
-    menu->AddItem("probe", [&] { menuOpenDuringHandler = menu->Menu()->isVisible(); });
+    int probeRuns = 0;
+    menu->AddItem("probe", [&] {
+        menuOpenDuringHandler = menu->Menu()->isVisible();
+        ++probeRuns;
+    });
     QTimer::singleShot(0, [&] {
         if (!QTest::qWaitFor([&] { return menu->Menu()->isVisible(); }))
             return;
@@ -88,6 +92,7 @@ TEST_F(PopupTest, TheRealMenuRunsTheChosenHandlerAfterItClosed)
     });
     menu->PopupAtCursor();
     EXPECT_FALSE(menuOpenDuringHandler);
+    EXPECT_EQ(probeRuns, 1);
 
     // Dismissing runs nothing.
     QTimer::singleShot(0, [&] {
@@ -96,6 +101,20 @@ TEST_F(PopupTest, TheRealMenuRunsTheChosenHandlerAfterItClosed)
     });
     menu->PopupAtCursor();
     EXPECT_TRUE(chosen.isEmpty());
+}
+
+// The same menu exported with a notification icon: the desktop's menu triggers the actions directly.
+TEST_F(PopupTest, ItemsTriggeredOutsideThePopupRunTheirHandlerOnce)
+{
+    QList<QAction*> actions = menu->Menu()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    const QList<QAction*> submenuActions = actions.first()->menu()->actions();
+    ASSERT_EQ(submenuActions.size(), 2);
+    submenuActions.last()->trigger();
+    actions[1]->trigger();
+    actions[2]->trigger(); // 信息: nothing
+    actions[3]->trigger();
+    EXPECT_EQ(chosen, (QStringList{"time", "delete", "show/hide"}));
 }
 
 TEST_F(PopupTest, AHandlerMayDestroyTheWindowThatOwnsTheMenu)
@@ -118,6 +137,9 @@ TEST(TrayIconTest, MouseActionsArriveAsTheWindowsEventCodes)
     auto* tray = new kit::TrayIcon(&window, runtime::ByteBuffer(bytes.begin(), bytes.end()), "Velmora");
     EXPECT_EQ(tray->Tip(), "Velmora");
     EXPECT_TRUE(tray->HasIcon());
+    // No tray on this platform: nothing is shown yet, the events still arrive.
+    EXPECT_EQ(tray->HostKind(), kit::TrayIcon::Host::kNone);
+    EXPECT_FALSE(tray->Shown());
 
     QSignalSpy spy(&window, &kit::FormWindow::notificationIconEvent);
     const QSystemTrayIcon::ActivationReason reasons[] = {

@@ -319,6 +319,24 @@ TEST_F(MainWindowTest, TrayCodes)
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(MainWindowTest, AClickOnTheIconBringsBackAMinimisedWindow)
+{
+    kit::FormWindow* window = reminder::MainWindow();
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    reminder::MainTrayIcon()->SimulateActivation(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+
+    // Minimised, then hidden from the menu: showing it again brings it back as well.
+    window->showMinimized();
+    reminder::OnTrayShowHide();
+    EXPECT_FALSE(window->isVisible());
+    reminder::OnTrayShowHide();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+}
+
 TEST_F(MainWindowTest, ShowHideTwiceReturnsToTheFirstState)
 {
     kit::FormWindow* window = reminder::MainWindow();

@@ -1,9 +1,16 @@
 #include "runtime/Mp3Player.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +214,53 @@ TEST_F(Mp3PlayerTest, PlaysAFileWhoseCp936NameIsConvertedForTheFileSystem)
     EXPECT_EQ(record.outcome, Outcome::Finished);
     EXPECT_EQ(record.frames, kToneFrames);
     EXPECT_EQ(record.file, gbkPath);
+}
+
+// The end of the process does not wait for a playback thread that is held up. Here the file is a pipe that
+// stalls after the sound, which holds the thread in a read as a busy sound device holds it in a write or a
+// drain.
+TEST(Mp3PlayerExitTest, TheProcessEndsWhileThePlayerIsHeldUp)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string pipe = dir.filePath(QStringLiteral("stalled.mp3")).toStdString();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Opened for reading and writing: the open does not wait for the other end, and the pipe never ends.
+    const int fd = open(pipe.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    std::ifstream in(TonePath(), std::ios::binary);
+    const std::string tone((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Several times over: the decoder reads a few frames ahead before sound comes out.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(write(fd, tone.data(), tone.size()), static_cast<ssize_t>(tone.size()));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_STALLED_MP3"), QString::fromStdString(pipe));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=Mp3PlayerExitTest.DISABLED_ChildPlaysAStalledPipeAndEnds"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    const bool ended = child.waitForFinished(20000); // a limit for a process that never ends
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    close(fd);
+    EXPECT_TRUE(ended) << "the end of the process waited for the player";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+}
+
+// The child of the test above: it returns once sound has gone out.
+TEST(Mp3PlayerExitTest, DISABLED_ChildPlaysAStalledPipeAndEnds)
+{
+    const char* pipe = std::getenv("VELMORA_STALLED_MP3");
+    ASSERT_NE(pipe, nullptr);
+    Mp3Player::Instance().SetOutputForTesting("test");
+    Mp3Player::Instance().Play(pipe, 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Mp3Player::Instance().CurrentFramesForTesting() > 0; }, 20000));
 }
 
 } // namespace
