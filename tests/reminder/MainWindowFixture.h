@@ -92,8 +92,9 @@ protected:
         ProcessUntil([] { return reminder::MainWindow() == nullptr && reminder::CountdownWindow() == nullptr; });
     }
 
-    // Processes events (deferred deletions included) until done() holds or a generous limit passes.
-    static bool ProcessUntil(const std::function<bool()>& done, int limitMs = 5000)
+    // Processes events (deferred deletions included) until done() holds or a generous limit passes: generous
+    // enough for the sanitizer builds on a loaded machine; a passing wait ends as soon as done() holds.
+    static bool ProcessUntil(const std::function<bool()>& done, int limitMs = 30000)
     {
         QElapsedTimer timer;
         timer.start();
