@@ -10,7 +10,6 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QPixmap>
 #include <QScreen>
 #include <qpa/qplatformnativeinterface.h>
@@ -86,11 +85,6 @@ TrayIcon::~TrayIcon()
 runtime::Text TrayIcon::Tip() const
 {
     return FromQString(m_tip);
-}
-
-QMenu* TrayIcon::ExportedMenu() const
-{
-    return m_icon != nullptr ? m_icon->contextMenu() : nullptr;
 }
 
 void TrayIcon::WatchForTrays()

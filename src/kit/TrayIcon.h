@@ -4,7 +4,6 @@
 
 #include <QIcon>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
 
@@ -48,8 +47,6 @@ class TrayIcon : public QObject
     bool Shown() const { return m_icon != nullptr && m_icon->isVisible(); }
     runtime::Text Tip() const;
     bool HasIcon() const { return !m_picture.isNull(); }
-    // The menu exported with the icon (StatusNotifierItem hosts only); null otherwise.
-    QMenu* ExportedMenu() const;
 
     // The event code of a mouse action; 0 for actions that raise no event.
     static int CodeOf(QSystemTrayIcon::ActivationReason reason);
