@@ -578,8 +578,10 @@ TEST_F(RecordsTest, TheFileNameFollowsTheCurrentDirectory)
 
 TEST_F(RecordsTest, ARecordOfManyMegabytesLoadsWithTheOthersAndSavesBack)
 {
+    // Megabytes are enough here: the parse of far larger fields is tested above, and every cell goes
+    // through the code-page conversion, which is slow under the thread sanitizer.
     std::string hugeEvent;
-    while (hugeEvent.size() < 6 * 1024 * 1024)
+    while (hugeEvent.size() < 2 * 1024 * 1024)
         hugeEvent += "很长的事件（第二段）】>\r\n";
     const Text text = Line(1, "甲", "2030-01-01 10:00", "一") + Line(2, "乙", "2030-01-01 11:00", hugeEvent) +
                       Line(3, "丙", "2030-01-01 12:00", "三");
