@@ -172,9 +172,12 @@ void ScanReminders()
         return;
     // A reminder due in the very second the scan starts still counts; anything earlier is past.
     const runtime::DateTime from = state.startedAt;
-    while (!state.stopping) {
-        // Read before looking: a reminder written after the look wakes the wait below at once.
+    for (;;) {
+        // Read before looking, and before the stop check: a reminder written after the look, or a stop
+        // (which wakes the table after setting the flag), ends the wait below at once.
         const std::uint64_t seen = table->Generation();
+        if (state.stopping)
+            return;
         const runtime::DateTime now = runtime::CurrentDateTime();
         for (;;) {
             // A safe point before every announcement: nothing starts while the worker is paused.
