@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <vector>
 
 namespace reminder {
@@ -47,6 +48,7 @@ class RecordsLoad : public QObject
     {
         if (reader_) {
             reader_->wait();
+            ReaderDone();
             delete reader_;
         }
     }
@@ -58,12 +60,15 @@ class RecordsLoad : public QObject
         reader_ = QThread::create([this] {
             bool readWhole = true;
             std::optional<runtime::Text> text = ReadRecordsFile(path_, &readWhole);
-            if (!text)
+            if (!text) {
+                readerDone_.store(true, std::memory_order_release);
                 return;
+            }
             found_ = true;
             bool parsedWhole = true;
             records_ = ParseRecords(*text, &parsedWhole);
             whole_ = readWhole && parsedWhole;
+            readerDone_.store(true, std::memory_order_release);
         });
         connect(reader_, &QThread::finished, this, [this] { Parsed(false); });
         reader_->start();
@@ -80,12 +85,17 @@ class RecordsLoad : public QObject
     }
 
   private:
+    // Pairs with the reading thread's last store, so that its results are seen whole (Qt's own hand-over
+    // through the thread's end and its signal is made of futexes that the thread sanitizer cannot see).
+    void ReaderDone() const { (void)readerDone_.load(std::memory_order_acquire); }
+
     // The reading thread has finished (window thread).
     void Parsed(bool all)
     {
         if (parsed_)
             return;
         parsed_ = true;
+        ReaderDone();
         if (found_) {
             AppendSlice(all);
             return;
@@ -165,6 +175,7 @@ class RecordsLoad : public QObject
     bool finished_ = false;
     std::size_t next_ = 0;
     // Written by the reading thread; read here only once it has finished.
+    std::atomic<bool> readerDone_{false};
     bool found_ = false;
     bool whole_ = true;
     std::vector<LoadedRecord> records_;
