@@ -3,6 +3,7 @@
 #include "kit/QtText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 
 #include <deque>
@@ -15,7 +16,7 @@ namespace {
 struct Result
 {
     bool ok;
-    runtime::Text fileName;
+    runtime::Path fileName;
 };
 
 std::mutex& ResultsLock()
@@ -72,14 +73,14 @@ bool FileDialog::Open(QWidget* owner)
     dialog.setDirectory(!directory.isEmpty() && QDir(directory).exists() ? directory : QDir::currentPath());
     dialog.setDefaultSuffix(ToQString(m_extension));
     if (!m_fileName.empty())
-        dialog.selectFile(ToQString(m_fileName));
+        dialog.selectFile(QFile::decodeName(m_fileName.c_str()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    m_fileName = FromQString(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+    m_fileName = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
     return true;
 }
 
-void FileDialog::SetNextResultForTesting(bool ok, const runtime::Text& fileName)
+void FileDialog::SetNextResultForTesting(bool ok, const runtime::Path& fileName)
 {
     std::lock_guard<std::mutex> guard(ResultsLock());
     Results().push_back(Result{ok, fileName});

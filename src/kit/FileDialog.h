@@ -34,22 +34,23 @@ class FileDialog : public QObject
     void SetDefaultExtension(const runtime::Text& extension) { m_extension = extension; }
     runtime::Text DefaultExtension() const { return m_extension; }
 
-    // Full path chosen the last time the dialog was closed with OK; unchanged by a cancel.
-    void SetFileName(const runtime::Text& fileName) { m_fileName = fileName; }
-    runtime::Text FileName() const { return m_fileName; }
+    // Full path chosen the last time the dialog was closed with OK, as the file system names it; unchanged
+    // by a cancel.
+    void SetFileName(const runtime::Path& fileName) { m_fileName = fileName; }
+    runtime::Path FileName() const { return m_fileName; }
 
     // Modal; true for OK.
     bool Open(QWidget* owner = nullptr);
 
     // For tests: the next Open shows nothing and answers this (queued in order).
-    static void SetNextResultForTesting(bool ok, const runtime::Text& fileName = {});
+    static void SetNextResultForTesting(bool ok, const runtime::Path& fileName = {});
 
   private:
     runtime::Text m_title;
     runtime::Text m_filter;
     runtime::Text m_directory;
     runtime::Text m_extension;
-    runtime::Text m_fileName;
+    runtime::Path m_fileName;
 };
 
 } // namespace kit

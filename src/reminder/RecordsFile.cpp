@@ -4,6 +4,8 @@
 #include "runtime/Encoding.h"
 #include "runtime/Files.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <string_view>
 
@@ -200,7 +202,7 @@ runtime::Text UnstorableRecordNotice()
 
 bool WriteRecordsFile(const QString& path, const runtime::Text& text)
 {
-    return runtime::WriteFile(runtime::Cp936FromUtf8(path.toStdString()),
+    return runtime::WriteFile(QFile::encodeName(path).toStdString(),
                               runtime::ByteBuffer(text.begin(), text.end()));
 }
 
@@ -208,7 +210,7 @@ std::optional<runtime::Text> ReadRecordsFile(const QString& path, bool* whole)
 {
     // Only a regular file is read: a FIFO or a device under the records name never blocks the load.
     const std::optional<runtime::ByteBuffer> bytes =
-        runtime::TryReadFile(runtime::Cp936FromUtf8(path.toStdString()));
+        runtime::TryReadFile(QFile::encodeName(path).toStdString());
     if (!bytes)
         return std::nullopt;
     runtime::Text text(bytes->begin(), bytes->end());

@@ -16,6 +16,7 @@
 #include "runtime/Ini.h"
 #include "runtime/Numbers.h"
 #include "runtime/Paths.h"
+#include "util/DesktopWindows.h"
 #include "util/IniKeyRemoval.h"
 #include "util/SystemCalls.h"
 
@@ -46,7 +47,7 @@ constexpr ListColumn kColumns[] = {
 void StoreSetting(const char* name, const runtime::Text& value)
 {
     const runtime::Text key = Gbk(name);
-    const runtime::Text path = SettingsFilePath();
+    const runtime::Path path = SettingsFilePath();
     util::IniRemoveKey(path, key, key);
     runtime::IniWrite(path, key, key, value);
 }
@@ -59,7 +60,7 @@ runtime::Text ReadSetting(const char* name)
 
 // The picture's bytes; empty, as for a missing file, for anything but a regular file of a sane size (a
 // device or a FIFO would block or never end).
-runtime::ByteBuffer ReadSkinPicture(const runtime::Text& path)
+runtime::ByteBuffer ReadSkinPicture(const runtime::Path& path)
 {
     return runtime::ReadFile(path, kMaxSkinBytes);
 }
@@ -72,9 +73,9 @@ std::uint8_t StoredAlpha(const runtime::Text& stored)
 
 } // namespace
 
-runtime::Text SettingsFilePath()
+runtime::Path SettingsFilePath()
 {
-    return runtime::ProgramDirectory() + "/" + Gbk("配置.ini");
+    return runtime::ProgramDirectory() + "/配置.ini";
 }
 
 void OnMainWindowCreated()
@@ -95,7 +96,7 @@ void OnMainWindowCreated()
 
     const runtime::Text skin = ReadSetting("皮肤");
     if (!skin.empty())
-        MainSkinWindow()->SetSkinPicture(ReadSkinPicture(skin));
+        MainSkinWindow()->SetSkinPicture(ReadSkinPicture(runtime::PathFromText(skin)));
 
     const runtime::Text transparency = ReadSetting("透明度");
     if (!transparency.empty())
@@ -121,8 +122,18 @@ void OnCustomSkinClicked()
 
 void OnSaveSkinToggled()
 {
-    const bool checked = SaveSkinBox()->Checked();
-    StoreSetting("皮肤", checked ? SkinPictureDialog()->FileName() : runtime::Text());
+    if (!SaveSkinBox()->Checked()) {
+        StoreSetting("皮肤", runtime::Text());
+        return;
+    }
+    // The settings file is GBK text: a path it cannot hold would name another file at the next start.
+    const std::optional<runtime::Text> skin = runtime::TextFromPath(SkinPictureDialog()->FileName());
+    if (!skin) {
+        SaveSkinBox()->SetChecked(false);
+        util::MessageBoxAutoClose(Gbk("皮肤图片的路径中有配置文件无法保存的字符，未保存"));
+        return;
+    }
+    StoreSetting("皮肤", *skin);
 }
 
 void OnTransparencyChanged()

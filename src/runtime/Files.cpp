@@ -1,7 +1,5 @@
 #include "runtime/Files.h"
 
-#include "runtime/Encoding.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
@@ -233,14 +231,13 @@ class Replacement
 
 } // namespace
 
-std::optional<ByteBuffer> TryReadFile(const Text& path, std::size_t maxBytes)
+std::optional<ByteBuffer> TryReadFile(const Path& path, std::size_t maxBytes)
 {
     if (path.empty())
         return std::nullopt;
     Descriptor file;
     struct stat info;
-    if (!OpenRegularFile(Utf8FromCp936(path), file, info) ||
-        static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+    if (!OpenRegularFile(path, file, info) || static_cast<std::uintmax_t>(info.st_size) > maxBytes)
         return std::nullopt;
     ByteBuffer bytes;
     bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -258,30 +255,29 @@ std::optional<ByteBuffer> TryReadFile(const Text& path, std::size_t maxBytes)
     }
 }
 
-ByteBuffer ReadFile(const Text& path, std::size_t maxBytes)
+ByteBuffer ReadFile(const Path& path, std::size_t maxBytes)
 {
     return TryReadFile(path, maxBytes).value_or(ByteBuffer());
 }
 
-bool WriteFile(const Text& path, const ByteBuffer& bytes)
+bool WriteFile(const Path& path, const ByteBuffer& bytes)
 {
     if (path.empty())
         return false;
     Replacement file;
-    return file.Begin(Utf8FromCp936(path), true) && file.Write(bytes.data(), bytes.size()) &&
-           file.Commit(true);
+    return file.Begin(path, true) && file.Write(bytes.data(), bytes.size()) && file.Commit(true);
 }
 
-bool CopyFile(const Text& source, const Text& target, bool failIfExists)
+bool CopyFile(const Path& source, const Path& target, bool failIfExists)
 {
     if (source.empty() || target.empty())
         return false;
     Descriptor input;
     struct stat info;
-    if (!OpenRegularFile(Utf8FromCp936(source), input, info))
+    if (!OpenRegularFile(source, input, info))
         return false;
     Replacement output;
-    if (!output.Begin(Utf8FromCp936(target), !failIfExists))
+    if (!output.Begin(target, !failIfExists))
         return false;
     std::uint8_t chunk[65536];
     for (;;) {
@@ -295,10 +291,10 @@ bool CopyFile(const Text& source, const Text& target, bool failIfExists)
     }
 }
 
-bool FileExists(const Text& path)
+bool FileExists(const Path& path)
 {
     struct stat info;
-    return !path.empty() && ::stat(Utf8FromCp936(path).c_str(), &info) == 0;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
 }
 
 void SetWriteFaultForTesting(const WriteFaultForTesting& fault)

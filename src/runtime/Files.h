@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-// Whole-file access. Paths are CP936 texts; they become UTF-8 only where they meet the OS.
+// Whole-file access on file-system paths.
 //
 // Every file the program writes is replaced whole: the bytes go to a new temporary file in the same
 // directory, which is flushed to disk and renamed over the old one. On any failure the old file stays as
@@ -18,22 +18,22 @@ constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();
 
 // The whole file, or nullopt when the path is empty, names no regular file (a directory, a FIFO, a
 // device), the file is larger than maxBytes or cannot be read. Never blocks on special files.
-std::optional<ByteBuffer> TryReadFile(const Text& path, std::size_t maxBytes = kNoSizeLimit);
+std::optional<ByteBuffer> TryReadFile(const Path& path, std::size_t maxBytes = kNoSizeLimit);
 
 // As TryReadFile, with empty bytes for every failure.
-ByteBuffer ReadFile(const Text& path, std::size_t maxBytes = kNoSizeLimit);
+ByteBuffer ReadFile(const Path& path, std::size_t maxBytes = kNoSizeLimit);
 
 // Creates or replaces the file with the bytes (an empty file for none). False when the path is empty,
 // names a directory or another file that is not a regular file, the existing file is not writable, or the
 // bytes cannot be written whole.
-bool WriteFile(const Text& path, const ByteBuffer& bytes);
+bool WriteFile(const Path& path, const ByteBuffer& bytes);
 
 // Copies a regular file through the same replacement. With failIfExists an existing target stays as it is
 // and the copy fails.
-bool CopyFile(const Text& source, const Text& target, bool failIfExists = false);
+bool CopyFile(const Path& source, const Path& target, bool failIfExists = false);
 
 // True when an entry (file or directory) exists at the path.
-bool FileExists(const Text& path);
+bool FileExists(const Path& path);
 
 // For tests: makes every following write fail as a full or failing disk would, at the step given; the
 // default value turns the fault off.

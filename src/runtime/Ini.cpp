@@ -190,7 +190,7 @@ Text CutToBuffer(std::string_view value)
 
 // The file's bytes; an empty file for a missing one, nullopt when it exists but cannot be read (it must
 // then not be replaced).
-std::optional<ByteBuffer> LoadFile(const Text& file)
+std::optional<ByteBuffer> LoadFile(const Path& file)
 {
     if (!FileExists(file))
         return ByteBuffer();
@@ -226,7 +226,7 @@ void WriteEntry(IniDocument& document, const Text& section, const Text& key, con
 
 } // namespace
 
-Text IniRead(const Text& file, const Text& section, const Text& key)
+Text IniRead(const Path& file, const Text& section, const Text& key)
 {
     if (file.empty() || section.empty() || key.empty())
         return Text();
@@ -242,7 +242,7 @@ Text IniRead(const Text& file, const Text& section, const Text& key)
     return CutToBuffer(Unquote(EntryOf(document.Content(*line)).value));
 }
 
-bool IniWrite(const Text& file, const Text& section, const Text& key, const Text& value)
+bool IniWrite(const Path& file, const Text& section, const Text& key, const Text& value)
 {
     if (file.empty() || !ValidNames(section, key, value))
         return false;

@@ -16,14 +16,14 @@ constexpr int kIniReadBufferSize = 10240;
 
 // The key's value, trimmed of spaces and tabs and of one pair of matching quotes around it; "" when the file,
 // the section or the key is missing.
-Text IniRead(const Text& file, const Text& section, const Text& key);
+Text IniRead(const Path& file, const Text& section, const Text& key);
 
 // Replaces the key's line in place, adds a missing key at the end of its section, or adds a missing section
 // at the end of the file as "[section]" CR LF "key=value" CR LF; creates the file when missing. Other bytes
 // of the file stay as they are. False for an empty file name, section or key, for a line break in any of
 // the texts (it would inject lines), or when the file cannot be read or written; the file then stays as it
 // was.
-bool IniWrite(const Text& file, const Text& section, const Text& key, const Text& value);
+bool IniWrite(const Path& file, const Text& section, const Text& key, const Text& value);
 
 // IniWrite on a file's bytes in memory: afterwards they hold what IniWrite leaves in a file that held them.
 // False, with the bytes unchanged, for the section, key and value texts that IniWrite refuses.

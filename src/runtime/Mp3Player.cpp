@@ -1,7 +1,5 @@
 #include "runtime/Mp3Player.h"
 
-#include "runtime/Encoding.h"
-
 #include <mpg123.h>
 #include <out123.h>
 
@@ -36,7 +34,7 @@ constexpr auto kExitGrace = std::chrono::milliseconds(100);
 
 struct Request
 {
-    Text file;
+    Path file;
     int count = 1;
 };
 
@@ -99,7 +97,7 @@ Mp3Player::~Mp3Player()
         thread_.detach(); // it ends with the process
 }
 
-void Mp3Player::Play(const Text& file, int count)
+void Mp3Player::Play(const Path& file, int count)
 {
     {
         std::lock_guard lock(state_->mutex);
@@ -184,7 +182,7 @@ Mp3PlaybackRecord Mp3Player::State::PlayRequest(const Request& request, const Ou
     Mp3PlaybackRecord record;
     record.file = request.file;
 
-    const std::string path = Utf8FromCp936(request.file);
+    const std::string& path = request.file;
     int error = MPG123_OK;
     std::unique_ptr<mpg123_handle, DecoderDeleter> decoder(mpg123_new(nullptr, &error));
     std::unique_ptr<out123_handle, OutputDeleter> out(out123_new());

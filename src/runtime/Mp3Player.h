@@ -19,7 +19,7 @@ struct Mp3PlaybackRecord
         Stopped,  // Stop() or a newer Play() ended it early
         Failed,   // the file could not be decoded or the output could not be opened
     };
-    Text file;
+    Path file;
     Outcome outcome = Outcome::Failed;
     std::int64_t frames = 0; // sample frames handed to the output
     long rate = 0;           // of the last format the decoder reported
@@ -38,9 +38,9 @@ class Mp3Player
     Mp3Player(const Mp3Player&) = delete;
     Mp3Player& operator=(const Mp3Player&) = delete;
 
-    // Stops the current sound and plays `file` (CP936 path) `count` times in the background; a count below 1
-    // plays it once.
-    void Play(const Text& file, int count = 1);
+    // Stops the current sound and plays `file` `count` times in the background; a count below 1 plays it
+    // once.
+    void Play(const Path& file, int count = 1);
 
     // Ends the current sound, if any, and forgets a playback that has not started yet.
     void Stop();

@@ -12,54 +12,67 @@ namespace {
 
 std::mutex pathsMutex;
 
-Text& ProgramDirectoryOverride()
+Path& ProgramDirectoryOverride()
 {
-    static Text path;
+    static Path path;
     return path;
 }
 
-Text ExecutableDirectory()
+Path ExecutableDirectory()
 {
     std::string buffer(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length <= 0 || static_cast<size_t>(length) >= buffer.size())
-        return Text();
+        return Path();
     buffer.resize(static_cast<size_t>(length));
     const size_t slash = buffer.rfind('/');
-    return slash == std::string::npos ? Text() : Cp936FromUtf8(buffer.substr(0, slash == 0 ? 1 : slash));
+    return slash == std::string::npos ? Path() : buffer.substr(0, slash == 0 ? 1 : slash);
 }
 
 } // namespace
 
-Text ProgramDirectory()
+Path ProgramDirectory()
 {
     {
         std::lock_guard lock(pathsMutex);
         if (!ProgramDirectoryOverride().empty())
             return ProgramDirectoryOverride();
     }
-    static const Text directory = ExecutableDirectory();
+    static const Path directory = ExecutableDirectory();
     return directory;
 }
 
-void SetProgramDirectoryForTesting(const Text& path)
+void SetProgramDirectoryForTesting(const Path& path)
 {
     std::lock_guard lock(pathsMutex);
     ProgramDirectoryOverride() = path;
 }
 
-Text CurrentDirectory()
+Path CurrentDirectory()
 {
     std::string buffer(4096, '\0');
     if (!::getcwd(buffer.data(), buffer.size()))
-        return Text();
+        return Path();
     buffer.resize(buffer.find('\0'));
-    return Cp936FromUtf8(buffer);
+    return buffer;
 }
 
-bool SetCurrentDirectoryTo(const Text& path)
+bool SetCurrentDirectoryTo(const Path& path)
 {
-    return !path.empty() && ::chdir(Utf8FromCp936(path).c_str()) == 0;
+    return !path.empty() && ::chdir(path.c_str()) == 0;
+}
+
+Path PathFromText(const Text& text)
+{
+    return Utf8FromCp936(text);
+}
+
+std::optional<Text> TextFromPath(const Path& path)
+{
+    Text text = Cp936FromUtf8(path);
+    if (Utf8FromCp936(text) != path)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace runtime

@@ -1,21 +1,16 @@
 #include "util/Digests.h"
 
-#include "platform/CodePage.h"
 #include "platform/Digest.h"
 
 #include <cstdlib>
 
 namespace util {
 
-Text TempDirectory()
+runtime::Path TempDirectory()
 {
-    // A TMPDIR that CP936 cannot carry would name another directory after the round trip: use /tmp then.
     std::string path = "/tmp";
-    if (const char* env = std::getenv("TMPDIR"); env && *env) {
-        const Text gbk = platform::GbkFromUtf8(env);
-        if (platform::Utf8FromGbk(gbk) == env)
-            path = gbk;
-    }
+    if (const char* env = std::getenv("TMPDIR"); env && *env)
+        path = env;
     while (!path.empty() && path.back() == '/')
         path.pop_back();
     return path + "/";

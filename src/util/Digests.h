@@ -9,8 +9,8 @@ namespace util {
 using runtime::ByteBuffer;
 using runtime::Text;
 
-// The temporary directory ($TMPDIR, else /tmp) as CP936 text with exactly one trailing "/".
-Text TempDirectory();
+// The temporary directory ($TMPDIR, else /tmp) with exactly one trailing "/".
+runtime::Path TempDirectory();
 
 // The MD5 digest of the data as 32 hex digits, lower case unless `upper`; with `middle`, digits 9 to 24
 // only. "" when the digest cannot be computed.

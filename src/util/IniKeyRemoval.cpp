@@ -54,7 +54,7 @@ Cut KeyLineCut(const Text& text, std::size_t at)
 
 } // namespace
 
-void IniRemoveKey(const Text& file, const Text& section, const Text& key)
+void IniRemoveKey(const runtime::Path& file, const Text& section, const Text& key)
 {
     if (!runtime::FileExists(file))
         return;

@@ -1,6 +1,5 @@
 #include "util/PathChecks.h"
 
-#include "runtime/Encoding.h"
 #include "runtime/Files.h"
 
 #include <filesystem>
@@ -8,27 +7,18 @@
 
 namespace util {
 
-namespace {
-
-std::filesystem::path OsPath(const Text& path)
-{
-    return std::filesystem::path(runtime::Utf8FromCp936(path));
-}
-
-} // namespace
-
-bool IsDirectory(const Text& path)
+bool IsDirectory(const Path& path)
 {
     std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(OsPath(path), error);
+    return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), error);
 }
 
-bool FileExists(const Text& path)
+bool FileExists(const Path& path)
 {
     return runtime::FileExists(path);
 }
 
-void CopyFileTo(const Text& source, const Text& target, bool failIfExists)
+void CopyFileTo(const Path& source, const Path& target, bool failIfExists)
 {
     runtime::CopyFile(source, target, failIfExists);
 }

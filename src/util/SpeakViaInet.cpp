@@ -1,8 +1,8 @@
 #include "util/SpeakViaInet.h"
 
-#include "runtime/Encoding.h"
 #include "runtime/Files.h"
 #include "runtime/Mp3Player.h"
+#include "runtime/Paths.h"
 #include "runtime/TextOps.h"
 #include "util/Digests.h"
 #include "util/Encoding.h"
@@ -17,21 +17,21 @@ namespace util {
 
 namespace {
 
-// "音频数据.mp3" in CP936: the save copy of audio handed in as bytes.
-const Text kGivenAudioCopyName = "\xD2\xF4\xC6\xB5\xCA\xFD\xBE\xDD.mp3";
+// The save copy of audio handed in as bytes.
+const runtime::Path kGivenAudioCopyName = "音频数据.mp3";
 
-Text CacheFileOf(const ByteBuffer& key)
+runtime::Path CacheFileOf(const ByteBuffer& key)
 {
     return TempDirectory() + Md5Hex(key) + ".mp3";
 }
 
 // A cache file stands for its audio only when it holds some bytes.
-bool CachePresent(const Text& path)
+bool CachePresent(const runtime::Path& path)
 {
     if (!FileExists(path))
         return false;
     std::error_code error;
-    const auto size = std::filesystem::file_size(runtime::Utf8FromCp936(path), error);
+    const auto size = std::filesystem::file_size(path, error);
     return !error && size > 0;
 }
 
@@ -83,8 +83,8 @@ bool IsPlainFileName(const Text& name)
 
 } // namespace
 
-void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>& audio, const Text& mp3File,
-                  Text* saveDirectory)
+void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>& audio,
+                  const runtime::Path& mp3File, runtime::Path* saveDirectory)
 {
     // A save directory that names no existing directory gets no copy.
     bool saving = false;
@@ -94,7 +94,7 @@ void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>
         saving = true;
     }
 
-    Text path;
+    runtime::Path path;
     bool cached = false;
     if (!runtime::TrimSpaces(text).empty()) {
         path = CacheFileOf(ByteBuffer(text.begin(), text.end()));
@@ -108,7 +108,7 @@ void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>
         }
         cached = true;
         if (saving && IsPlainFileName(text)) {
-            const Text target = *saveDirectory + text + ".mp3";
+            const runtime::Path target = *saveDirectory + runtime::PathFromText(text) + ".mp3";
             if (received.empty()) {
                 if (CachePresent(path))
                     CopyFileTo(path, target, false);

@@ -20,7 +20,7 @@ using runtime::Text;
 // and the next call asks again. A zero-byte cache file counts as absent, and a text that is no plain file
 // name gets no copy. Failures are silent.
 void SpeakViaInet(const Text& text = {}, bool source = false,
-                  const std::optional<ByteBuffer>& audio = std::nullopt, const Text& mp3File = {},
-                  Text* saveDirectory = nullptr);
+                  const std::optional<ByteBuffer>& audio = std::nullopt, const runtime::Path& mp3File = {},
+                  runtime::Path* saveDirectory = nullptr);
 
 } // namespace util

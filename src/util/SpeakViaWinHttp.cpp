@@ -9,7 +9,7 @@
 
 namespace util {
 
-bool SpeakViaWinHttp(const Text& text, const std::optional<Text>& file)
+bool SpeakViaWinHttp(const Text& text, const std::optional<runtime::Path>& file)
 {
     const Text host = TranslationSpeechHostSetting();
     if (host.empty())
@@ -29,7 +29,7 @@ bool SpeakViaWinHttp(const Text& text, const std::optional<Text>& file)
     if (file)
         return runtime::WriteFile(*file, body);
 
-    const Text path = TempDirectory() + Md5Hex(body) + ".mp3";
+    const runtime::Path path = TempDirectory() + Md5Hex(body) + ".mp3";
     const bool written = runtime::WriteFile(path, body);
     runtime::Mp3Player::Instance().Play(path, 1);
     return written;

@@ -14,6 +14,6 @@ using runtime::Text;
 // limits of SpeechRequestLimits. True when the audio was written; false when no audio came back (no host
 // set, a failed or incomplete request, a status other than 2xx, an empty body) or the write failed.
 // Nothing is reported.
-bool SpeakViaWinHttp(const Text& text, const std::optional<Text>& file = std::nullopt);
+bool SpeakViaWinHttp(const Text& text, const std::optional<runtime::Path>& file = std::nullopt);
 
 } // namespace util

@@ -10,8 +10,7 @@ namespace {
 
 constexpr int kDefaultSpeechDeadlineMs = 30000;
 
-// "/配置.ini" in CP936.
-const Text kSettingsFileName = "/\xC5\xE4\xD6\xC3.ini";
+const runtime::Path kSettingsFileName = "/配置.ini";
 
 Text ReadSetting(const Text& name)
 {
@@ -20,7 +19,7 @@ Text ReadSetting(const Text& name)
 
 } // namespace
 
-Text SpeechSettingsFile()
+runtime::Path SpeechSettingsFile()
 {
     return runtime::ProgramDirectory() + kSettingsFileName;
 }

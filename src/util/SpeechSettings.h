@@ -13,8 +13,8 @@ namespace util {
 
 using runtime::Text;
 
-// The settings file the speech settings are read from (CP936 path).
-Text SpeechSettingsFile();
+// The settings file the speech settings are read from.
+runtime::Path SpeechSettingsFile();
 
 // Host of the first endpoint (path /gettts).
 Text TranslationSpeechHostSetting();

@@ -135,7 +135,7 @@ TEST(FileDialogTest, TheRealDialogOpensInTheInitialDirectoryAndReturnsTheChosenP
 {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
-    const QString path = directory.filePath(QStringLiteral("皮肤.bmp"));
+    const QString path = directory.filePath(QStringLiteral("皮肤-ñ-문서.bmp"));
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -151,18 +151,18 @@ TEST(FileDialogTest, TheRealDialogOpensInTheInitialDirectoryAndReturnsTheChosenP
     WhenModalIsUp<QFileDialog>([&](QFileDialog* box) {
         titleSeen = box->windowTitle();
         directorySeen = box->directory().absolutePath();
-        box->selectFile(QStringLiteral("皮肤.bmp"));
+        box->selectFile(QStringLiteral("皮肤-ñ-문서.bmp"));
         QMetaObject::invokeMethod(box, "accept");
     });
     ASSERT_TRUE(dialog.Open());
     EXPECT_EQ(titleSeen, QStringLiteral("选择图片所在路径"));
     EXPECT_EQ(directorySeen, QDir(directory.path()).absolutePath());
-    EXPECT_EQ(dialog.FileName(), platform::GbkFromUtf8(path.toStdString()));
+    EXPECT_EQ(dialog.FileName(), QFile::encodeName(path).toStdString());
 
     // Cancelling keeps the name.
     WhenModalIsUp<QFileDialog>([&](QFileDialog* box) { box->reject(); });
     EXPECT_FALSE(dialog.Open());
-    EXPECT_EQ(dialog.FileName(), platform::GbkFromUtf8(path.toStdString()));
+    EXPECT_EQ(dialog.FileName(), QFile::encodeName(path).toStdString());
 
     // A directory that is not here (a drive letter) opens the current one.
     kit::FileDialog fresh;

@@ -23,11 +23,13 @@
 #include "runtime/Clock.h"
 #include "runtime/DateTime.h"
 #include "runtime/Paths.h"
+#include "support/ForeignNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -43,7 +45,7 @@ protected:
     {
         ASSERT_TRUE(tempDir_.isValid());
         previousDirectory_ = QDir::currentPath();
-        programDirectory_ = platform::GbkFromUtf8(tempDir_.path().toStdString());
+        programDirectory_ = QFile::encodeName(tempDir_.path()).toStdString();
         runtime::SetProgramDirectoryForTesting(programDirectory_);
         SetNow(2030, 1, 1, 9, 0, 0);
         runtime::SetClockForTesting([this] { return now_.load(); });
@@ -136,15 +138,15 @@ protected:
 
     static std::string StatusText();
 
-    const runtime::Text& ProgramDirectory() const { return programDirectory_; }
+    const runtime::Path& ProgramDirectory() const { return programDirectory_; }
     QString ProgramDirectoryPath() const { return tempDir_.path(); }
 
     bool startProgram_ = true;
 
 private:
-    QTemporaryDir tempDir_;
+    QTemporaryDir tempDir_{ForeignFolderTemplate()}; // the program works in a folder of any name
     QString previousDirectory_;
-    runtime::Text programDirectory_;
+    runtime::Path programDirectory_;
     std::atomic<runtime::DateTime> now_{0}; // read by the scan worker's clock
     int messageBoxesBefore_ = 0;
     bool started_ = false;

@@ -135,7 +135,7 @@ class CountdownTest : public MainWindowFixture
         server_.Respond(kSpeakPath, 200, ToneMp3(), "audio/mpeg");
         ClearEndOfLoop();
         MainWindowFixture::SetUp();
-        const runtime::Text settings = ProgramDirectory() + "/" + Gbk("配置.ini");
+        const runtime::Path settings = ProgramDirectory() + "/配置.ini";
         runtime::IniWrite(settings, "TranslatorSpeakHostSetting", "TranslatorSpeakHostSetting",
                           "127.0.0.1:" + std::to_string(server_.Port()));
         runtime::IniWrite(settings, "TranslatorAppIdSetting", "TranslatorAppIdSetting", kAppId);
@@ -490,7 +490,7 @@ TEST_F(CountdownTest, AServiceThatNeverAnswersCostsEachRepetitionNoMoreThanTheDe
     testsupport::Gate answer;
     testsupport::GateOpener opener{answer};
     server_.On(kSpeakPath, testsupport::Silent(answer, ToneMp3()));
-    const runtime::Text settings = ProgramDirectory() + "/" + Gbk("配置.ini");
+    const runtime::Path settings = ProgramDirectory() + "/配置.ini";
     runtime::IniWrite(settings, "SpeechRequestDeadlineMs", "SpeechRequestDeadlineMs", "200");
     Fill("2", 0, "", "x", false);
     RunObserver observer;

@@ -27,7 +27,7 @@ class ScanWorkerTest : public MainWindowFixture
         server_.Respond("/gettts", 200, testsupport::ToneMp3(), "audio/mpeg");
         reminder::SetScanPollIntervalForTesting(5);
         MainWindowFixture::SetUp();
-        runtime::IniWrite(ProgramDirectory() + "/" + Gbk("配置.ini"), "TranslationSpeechHostSetting",
+        runtime::IniWrite(ProgramDirectory() + "/配置.ini", "TranslationSpeechHostSetting",
                           "TranslationSpeechHostSetting", "127.0.0.1:" + std::to_string(server_.Port()));
     }
 

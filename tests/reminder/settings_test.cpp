@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -59,7 +60,7 @@ class SettingsTest : public MainWindowFixture
         StartProgramForTest();
     }
 
-    runtime::Text SettingsPath() const { return ProgramDirectory() + "/" + Gbk("配置.ini"); }
+    runtime::Path SettingsPath() const { return ProgramDirectory() + "/配置.ini"; }
     QString SettingsQPath() const { return ProgramDirectoryPath() + "/配置.ini"; }
     QStringList ProgramDirectoryEntries() const
     {
@@ -89,7 +90,7 @@ class SettingsTest : public MainWindowFixture
 
         reminder::PopupBox()->click();
         reminder::TransparencySlider()->setValue(200);
-        kit::FileDialog::SetNextResultForTesting(true, Gbk("/tmp/skin.png"));
+        kit::FileDialog::SetNextResultForTesting(true, "/tmp/skin.png");
         reminder::OnCustomSkinClicked();
         reminder::SaveSkinBox()->click();
 
@@ -111,12 +112,26 @@ class SettingsTest : public MainWindowFixture
         const runtime::ByteBuffer bytes = runtime::ReadFile(SettingsPath());
         return Utf8(runtime::Text(bytes.begin(), bytes.end()));
     }
+
+    // A folder for skin pictures whose name the GBK settings file can hold (the program's own folder has
+    // characters it lacks).
+    QTemporaryDir pictures_{QDir::tempPath() + QStringLiteral("/皮肤图片-XXXXXX")};
+    std::string PicturePath(const char* utf8Name) const
+    {
+        return QFile::encodeName(pictures_.filePath(QString::fromUtf8(utf8Name))).toStdString();
+    }
+    static void SavePicture(const std::string& path)
+    {
+        QImage picture(32, 32, QImage::Format_RGB32);
+        picture.fill(QColor(10, 20, 30));
+        ASSERT_TRUE(picture.save(QFile::decodeName(path.c_str()), "PNG"));
+    }
 };
 
 TEST_F(SettingsTest, TheFirstChangeCreatesTheFileWithOneSection)
 {
     StartProgramForTest();
-    EXPECT_EQ(Utf8(reminder::SettingsFilePath()), Utf8(ProgramDirectory()) + "/配置.ini");
+    EXPECT_EQ(reminder::SettingsFilePath(), ProgramDirectory() + "/配置.ini");
     EXPECT_FALSE(runtime::FileExists(SettingsPath()));
     reminder::TransparencySlider()->setValue(200); // as a user's drag does
     EXPECT_EQ(SettingsText(), "[透明度]\r\n透明度=200\r\n");
@@ -212,24 +227,21 @@ TEST_F(SettingsTest, TopmostToggleFlipsTheWindowAndStoresNothing)
 TEST_F(SettingsTest, CustomSkinIsAppliedAndStoredOnlyWhenAskedFor)
 {
     StartProgramForTest();
-    QImage picture(32, 32, QImage::Format_RGB32);
-    picture.fill(QColor(10, 20, 30));
-    const QString skinPath = ProgramDirectoryPath() + "/皮肤 图片.png";
-    ASSERT_TRUE(picture.save(skinPath, "PNG"));
-    const runtime::Text skinText = Gbk(skinPath.toStdString());
+    const std::string skinPath = PicturePath("皮肤 图片.png");
+    SavePicture(skinPath);
 
     // Cancelled: nothing changes.
     kit::FileDialog::SetNextResultForTesting(false);
     reminder::OnCustomSkinClicked();
     EXPECT_FALSE(reminder::MainSkinWindow()->HasSkinPicture());
 
-    kit::FileDialog::SetNextResultForTesting(true, skinText);
+    kit::FileDialog::SetNextResultForTesting(true, skinPath);
     reminder::OnCustomSkinClicked();
     EXPECT_TRUE(reminder::MainSkinWindow()->HasSkinPicture());
     EXPECT_FALSE(runtime::FileExists(SettingsPath()));
 
     reminder::SaveSkinBox()->click();
-    EXPECT_EQ(SettingsText(), "[皮肤]\r\n皮肤=" + skinPath.toStdString() + "\r\n");
+    EXPECT_EQ(SettingsText(), "[皮肤]\r\n皮肤=" + skinPath + "\r\n");
 
     Restart();
     EXPECT_TRUE(reminder::MainSkinWindow()->HasSkinPicture());
@@ -239,6 +251,31 @@ TEST_F(SettingsTest, CustomSkinIsAppliedAndStoredOnlyWhenAskedFor)
     reminder::SaveSkinBox()->click();
     reminder::SaveSkinBox()->click();
     EXPECT_EQ(SettingsText(), "[皮肤]\r\n皮肤=\r\n");
+    Restart();
+    EXPECT_FALSE(reminder::MainSkinWindow()->HasSkinPicture());
+}
+
+// The settings file is GBK text: a skin whose path has characters GBK lacks is shown, but its path is
+// refused with a message instead of being stored as one that names another file.
+TEST_F(SettingsTest, ASkinPathTheSettingsFileCannotHoldIsShownButNotStored)
+{
+    StartProgramForTest();
+    reminder::PopupBox()->click();
+    const std::string before = SettingsText();
+    const std::string skinPath = ProgramDirectory() + "/skin-ñ-문서.png";
+    SavePicture(skinPath);
+
+    kit::FileDialog::SetNextResultForTesting(true, skinPath);
+    reminder::OnCustomSkinClicked();
+    EXPECT_TRUE(reminder::MainSkinWindow()->HasSkinPicture());
+
+    const int boxesBefore = MessageBoxesShown();
+    reminder::SaveSkinBox()->click();
+    EXPECT_EQ(MessageBoxesShown(), boxesBefore + 1);
+    EXPECT_EQ(LastMessageBoxText(), "皮肤图片的路径中有配置文件无法保存的字符，未保存");
+    EXPECT_FALSE(reminder::SaveSkinBox()->Checked());
+    EXPECT_EQ(SettingsText(), before);
+
     Restart();
     EXPECT_FALSE(reminder::MainSkinWindow()->HasSkinPicture());
 }
@@ -256,7 +293,7 @@ TEST_F(SettingsTest, ASkinFileThatIsGoneLeavesTheBuiltInSkin)
 // directory) neither blocks nor fills memory: the window starts with its built-in skin as for a missing file.
 TEST_F(SettingsTest, ASkinPathThatIsNoPictureFileLeavesTheBuiltInSkin)
 {
-    const std::string directory = ProgramDirectoryPath().toStdString();
+    const std::string directory = pictures_.path().toStdString();
     const std::string fifo = directory + "/skin.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     // Real pictures at their start, so only their size keeps them out.
@@ -278,7 +315,7 @@ TEST_F(SettingsTest, ASkinPathThatIsNoPictureFileLeavesTheBuiltInSkin)
         EXPECT_EQ(StatusText(), "启动成功");
 
         // The custom-skin button reads its file the same way.
-        kit::FileDialog::SetNextResultForTesting(true, Gbk(path));
+        kit::FileDialog::SetNextResultForTesting(true, path);
         reminder::OnCustomSkinClicked();
         EXPECT_TRUE(reminder::MainSkinWindow()->SkinPicture().empty());
         EndProgramForTest();

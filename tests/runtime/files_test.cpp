@@ -1,5 +1,6 @@
 #include "runtime/Encoding.h"
 #include "runtime/Files.h"
+#include "support/ForeignNames.h"
 #include "support/SmallTmpfs.h"
 
 #include <sys/stat.h>
@@ -17,12 +18,9 @@ namespace {
 class FilesTest : public testing::Test
 {
   protected:
-    Text Path(const char* utf8Name) const
-    {
-        return Cp936FromUtf8(dir_.path().toStdString() + "/" + utf8Name);
-    }
+    runtime::Path Path(const char* utf8Name) const { return dir_.path().toStdString() + "/" + utf8Name; }
 
-    QTemporaryDir dir_;
+    QTemporaryDir dir_{ForeignFolderTemplate()};
 };
 
 TEST_F(FilesTest, WritesAndReadsBytesIncludingZeros)
@@ -45,7 +43,7 @@ TEST_F(FilesTest, WritesAndReadsBytesIncludingZeros)
     EXPECT_EQ(ReadFile(path), large);
 }
 
-TEST_F(FilesTest, CodePage936NamesBecomeUtf8OnDisk)
+TEST_F(FilesTest, NamesReachTheDiskAsTheyAre)
 {
     const Text path = Path("待办事件.txt");
     ASSERT_TRUE(WriteFile(path, ByteBuffer{'o', 'k'}));
@@ -57,7 +55,7 @@ TEST_F(FilesTest, FailuresGiveEmptyBytesOrFalse)
 {
     const Text missing = Path("missing.txt");
     const Text inMissingDirectory = Path("no/such/dir/file.txt");
-    const Text directory = Cp936FromUtf8(dir_.path().toStdString());
+    const Text directory = dir_.path().toStdString();
 
     EXPECT_TRUE(ReadFile(missing).empty());
     EXPECT_TRUE(ReadFile("").empty());
@@ -84,7 +82,7 @@ ByteBuffer BufferOf(const std::string& text)
 mode_t ModeOf(const Text& path)
 {
     struct stat info;
-    return ::lstat(Utf8FromCp936(path).c_str(), &info) == 0 ? info.st_mode : 0;
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
 QStringList Entries(const QTemporaryDir& dir)
@@ -133,7 +131,7 @@ TEST_F(FilesTest, EveryFailingStepLeavesTheOldFileWholeAndNoTemporaryFile)
         SCOPED_TRACE(f.name);
         for (const bool existing : {true, false}) {
             SCOPED_TRACE(existing ? "replacing" : "creating");
-            ::unlink(Utf8FromCp936(path).c_str());
+            ::unlink(path.c_str());
             if (existing) {
                 ASSERT_TRUE(WriteFile(path, BufferOf(old)));
             }
@@ -159,7 +157,7 @@ TEST_F(FilesTest, ReplacedFilesKeepTheirModeAndLinks)
 {
     const Text kept = Path("kept.ini");
     ASSERT_TRUE(WriteFile(kept, BufferOf("old")));
-    ASSERT_EQ(::chmod(Utf8FromCp936(kept).c_str(), 0604), 0);
+    ASSERT_EQ(::chmod(kept.c_str(), 0604), 0);
     ASSERT_TRUE(WriteFile(kept, BufferOf("new")));
     EXPECT_EQ(ModeOf(kept) & 07777, 0604u);
 
@@ -172,8 +170,8 @@ TEST_F(FilesTest, ReplacedFilesKeepTheirModeAndLinks)
     EXPECT_EQ(ModeOf(Path("copy.ini")) & 07777, 0640u);
 
     // A link stays a link; the file it points to is replaced, or made when it is missing.
-    ASSERT_EQ(::symlink("kept.ini", Utf8FromCp936(Path("link.ini")).c_str()), 0);
-    ASSERT_EQ(::symlink("target.ini", Utf8FromCp936(Path("dangling.ini")).c_str()), 0);
+    ASSERT_EQ(::symlink("kept.ini", Path("link.ini").c_str()), 0);
+    ASSERT_EQ(::symlink("target.ini", Path("dangling.ini").c_str()), 0);
     ASSERT_TRUE(WriteFile(Path("link.ini"), BufferOf("through the link")));
     ASSERT_TRUE(WriteFile(Path("dangling.ini"), BufferOf("made")));
     EXPECT_TRUE(S_ISLNK(ModeOf(Path("link.ini"))));
@@ -183,7 +181,7 @@ TEST_F(FilesTest, ReplacedFilesKeepTheirModeAndLinks)
 
     // Without the right to write it, a read-only file stays (root may write anything).
     if (::geteuid() != 0) {
-        ASSERT_EQ(::chmod(Utf8FromCp936(kept).c_str(), 0444), 0);
+        ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
         EXPECT_FALSE(WriteFile(kept, BufferOf("refused")));
         EXPECT_EQ(Bytes(ReadFile(kept)), "through the link");
     }
@@ -193,8 +191,8 @@ TEST_F(FilesTest, ReplacedFilesKeepTheirModeAndLinks)
 TEST_F(FilesTest, OnlyRegularFilesAreReadOrReplaced)
 {
     const Text fifo = Path("fifo");
-    ASSERT_EQ(::mkfifo(Utf8FromCp936(fifo).c_str(), 0644), 0);
-    const Text directory = Cp936FromUtf8(dir_.path().toStdString());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const Text directory = dir_.path().toStdString();
     for (const Text& special : {fifo, Text("/dev/zero"), directory}) {
         SCOPED_TRACE(special);
         EXPECT_FALSE(TryReadFile(special).has_value());
@@ -222,7 +220,7 @@ TEST_F(FilesTest, AReadStopsAtItsSizeLimitWithoutReadingTheFile)
     // A file of 300 MB that holds no data blocks is refused before a byte of it is read.
     const Text large = Path("large.png");
     ASSERT_TRUE(WriteFile(large, {}));
-    ASSERT_EQ(::truncate(Utf8FromCp936(large).c_str(), 300l << 20), 0);
+    ASSERT_EQ(::truncate(large.c_str(), 300l << 20), 0);
     EXPECT_FALSE(TryReadFile(large, 64 << 20).has_value());
 }
 

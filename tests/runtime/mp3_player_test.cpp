@@ -203,17 +203,15 @@ TEST_F(Mp3PlayerTest, BadFilesAndOutputsFailSilentlyAndThePlayerCarriesOn)
     EXPECT_EQ(PlayToEnd(TonePath()).frames, kToneFrames);
 }
 
-TEST_F(Mp3PlayerTest, PlaysAFileWhoseCp936NameIsConvertedForTheFileSystem)
+TEST_F(Mp3PlayerTest, PlaysAFileOfAnyName)
 {
-    // "提醒.mp3": the path reaches the player in CP936 and lies on disk in UTF-8.
-    const std::string utf8Name = "\xE6\x8F\x90\xE9\x86\x92.mp3";
-    const std::string gbkName = "\xCC\xE1\xD0\xD1.mp3";
-    std::filesystem::copy_file(TonePath(), Path(utf8Name));
-    const std::string gbkPath = dir_.path().toStdString() + "/" + gbkName;
-    const Mp3PlaybackRecord record = PlayToEnd(gbkPath);
+    // The path reaches the player as the file system names it, characters CP936 lacks included.
+    const std::string path = Path("提醒-ñ-문서.mp3");
+    std::filesystem::copy_file(TonePath(), path);
+    const Mp3PlaybackRecord record = PlayToEnd(path);
     EXPECT_EQ(record.outcome, Outcome::Finished);
     EXPECT_EQ(record.frames, kToneFrames);
-    EXPECT_EQ(record.file, gbkPath);
+    EXPECT_EQ(record.file, path);
 }
 
 // The end of the process does not wait for a playback thread that is held up. Here the file is a pipe that

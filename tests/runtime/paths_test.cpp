@@ -1,19 +1,22 @@
 #include "runtime/Encoding.h"
 #include "runtime/Files.h"
 #include "runtime/Paths.h"
+#include "support/ForeignNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace runtime;
 
 namespace {
 
-Text FromQt(const QString& path)
+runtime::Path FromQt(const QString& path)
 {
-    return Cp936FromUtf8(path.toStdString());
+    return path.toStdString();
 }
 
 TEST(Paths, ProgramDirectoryIsTheExecutablesWithoutTrailingSlash)
@@ -27,8 +30,8 @@ TEST(Paths, ProgramDirectoryIsTheExecutablesWithoutTrailingSlash)
 TEST(Paths, ProgramDirectoryCanBePointedElsewhereForTests)
 {
     const Text real = ProgramDirectory();
-    SetProgramDirectoryForTesting(Cp936FromUtf8("/tmp/某处"));
-    EXPECT_EQ(ProgramDirectory(), Cp936FromUtf8("/tmp/某处"));
+    SetProgramDirectoryForTesting("/tmp/某处");
+    EXPECT_EQ(ProgramDirectory(), "/tmp/某处");
     SetProgramDirectoryForTesting("");
     EXPECT_EQ(ProgramDirectory(), real);
 }
@@ -37,7 +40,7 @@ TEST(Paths, CurrentDirectoryFollowsChanges)
 {
     const Text original = CurrentDirectory();
     ASSERT_FALSE(original.empty());
-    QTemporaryDir temp;
+    QTemporaryDir temp(ForeignFolderTemplate());
     const QString chinese = temp.filePath(QStringLiteral("目录"));
     ASSERT_TRUE(QDir().mkpath(chinese));
     const Text target = FromQt(QDir(chinese).canonicalPath());
@@ -52,6 +55,32 @@ TEST(Paths, CurrentDirectoryFollowsChanges)
     EXPECT_FALSE(SetCurrentDirectoryTo(""));
     EXPECT_EQ(CurrentDirectory(), target);
     ASSERT_TRUE(SetCurrentDirectoryTo(original));
+}
+
+// A path goes into the GBK settings file only when the text names the same file again.
+TEST(Paths, APathBecomesTextOnlyWhereCodePage936HoldsIt)
+{
+    struct Case
+    {
+        runtime::Path path;
+        std::optional<Text> text;
+    };
+    const Case cases[] = {
+        {"/home/a/skin.png", Text("/home/a/skin.png")},
+        {"/home/用户/皮肤 图片.png", Cp936FromUtf8("/home/用户/皮肤 图片.png")},
+        {"/home/a/what?.png", Text("/home/a/what?.png")},
+        {"/home/Daten-ñ/skin.png", std::nullopt},
+        {"/home/문서/skin.png", std::nullopt},
+        {"/home/a/\xFF.png", std::nullopt}, // no UTF-8 at all
+        {"", Text()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(TextFromPath(c.path), c.text);
+        if (c.text) {
+            EXPECT_EQ(PathFromText(*c.text), c.path);
+        }
+    }
 }
 
 } // namespace

@@ -98,8 +98,8 @@ TEST(TempDirectory, EndsInExactlyOneSlash)
         {"/var/tmp", "/var/tmp/"},
         {"/var/tmp//", "/var/tmp/"},
         {"/", "/"},
-        {"/tmp/\xE4\xB8\xAD", "/tmp/\xD6\xD0/"},        // UTF-8 "中" comes back as CP936
-        {"/tmp/\xF0\x9F\x98\x80", "/tmp/"},             // not representable in CP936
+        {"/tmp/中", "/tmp/中/"},                   // the file system's own bytes, never CP936
+        {"/tmp/Daten-ñ-문서", "/tmp/Daten-ñ-문서/"}, // characters CP936 lacks
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env ? c.env : "(unset)");

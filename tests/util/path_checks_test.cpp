@@ -11,9 +11,8 @@
 
 namespace {
 
-// "提醒" in CP936 and in UTF-8: paths reach the routines in CP936 and lie on disk in UTF-8.
-const std::string kGbkName = "\xCC\xE1\xD0\xD1";
-const std::string kUtf8Name = "\xE6\x8F\x90\xE9\x86\x92";
+// Paths reach the routines with the file system's own bytes, characters CP936 lacks included.
+const std::string kName = "提醒-ñ-문서";
 
 class PathChecksTest : public ::testing::Test
 {
@@ -23,9 +22,9 @@ class PathChecksTest : public ::testing::Test
         ASSERT_TRUE(dir_.isValid());
         root_ = dir_.path().toStdString();
         std::filesystem::create_directory(root_ + "/sub");
-        std::filesystem::create_directory(root_ + "/" + kUtf8Name);
+        std::filesystem::create_directory(root_ + "/" + kName);
         Write(root_ + "/file.mp3", "abc");
-        Write(root_ + "/" + kUtf8Name + "/" + kUtf8Name + ".mp3", "cn");
+        Write(root_ + "/" + kName + "/" + kName + ".mp3", "cn");
     }
 
     static void Write(const std::string& path, const std::string& bytes)
@@ -53,8 +52,8 @@ TEST_F(PathChecksTest, DirectoryAndExistenceTests)
     const Case cases[] = {
         {root_ + "/sub", true, true},
         {root_ + "/sub/", true, true},
-        {root_ + "/" + kGbkName, true, true},
-        {root_ + "/" + kGbkName + "/" + kGbkName + ".mp3", false, true},
+        {root_ + "/" + kName, true, true},
+        {root_ + "/" + kName + "/" + kName + ".mp3", false, true},
         {root_ + "/file.mp3", false, true},
         {root_ + "/file.mp3/", false, false},
         {root_ + "/missing", false, false},
@@ -84,8 +83,8 @@ TEST_F(PathChecksTest, CopyReplacesUnlessToldNotTo)
 
 TEST_F(PathChecksTest, CopyTakesCp936NamesAndFailsSilently)
 {
-    util::CopyFileTo(root_ + "/" + kGbkName + "/" + kGbkName + ".mp3", root_ + "/sub/" + kGbkName + ".mp3");
-    EXPECT_EQ(Read(root_ + "/sub/" + kUtf8Name + ".mp3"), "cn");
+    util::CopyFileTo(root_ + "/" + kName + "/" + kName + ".mp3", root_ + "/sub/" + kName + ".mp3");
+    EXPECT_EQ(Read(root_ + "/sub/" + kName + ".mp3"), "cn");
 
     // A missing source, a missing target directory, a directory as source, empty names: nothing appears.
     util::CopyFileTo(root_ + "/missing.mp3", root_ + "/sub/a.mp3");

@@ -28,7 +28,7 @@ TEST_F(SpeechSettingsTest, EmptyWithoutASettingsFileAndNothingIsCreated)
 
 TEST_F(SpeechSettingsTest, EachIsReadFromItsOwnSectionAndKeyInTheProgramDirectory)
 {
-    EXPECT_EQ(util::SpeechSettingsFile(), programDir + "/\xC5\xE4\xD6\xC3.ini");
+    EXPECT_EQ(util::SpeechSettingsFile(), programDir + "/配置.ini");
     WriteSettings({{"TranslationSpeechHostSetting", "first.example:8080"},
                    {"TtsSpeechHostSetting", "second.example"},
                    {"TranslatorSpeakHostSetting", "third.example"},

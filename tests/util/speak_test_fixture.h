@@ -5,6 +5,7 @@
 
 #include "runtime/Mp3Player.h"
 #include "runtime/Paths.h"
+#include "support/ForeignNames.h"
 #include "support/LocalHttpServer.h"
 #include "support/SpeechPlayback.h"
 
@@ -108,7 +109,7 @@ class SpeechFixture : public ::testing::Test
     std::string root, programDir, tmpDir, saveDir;
 
   private:
-    QTemporaryDir root_;
+    QTemporaryDir root_{ForeignFolderTemplate()}; // program folder and $TMPDIR of any name
     std::optional<testsupport::SpeechPlayback> playback_;
 };
 
