@@ -154,10 +154,10 @@ class Replacement
             if (file_.Valid())
                 temporary_ = candidate;
             else if (errno != EEXIST)
-                return false;
+                break;
         }
         if (!file_.Valid())
-            return false;
+            return exists && (errno == EACCES || errno == EPERM) && BeginInPlace();
         if (exists) {
             if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
                 (void)!::fchown(file_.Get(), existing.st_uid, existing.st_gid); // possible for root only
@@ -193,6 +193,9 @@ class Replacement
     // Flushes the data to disk and puts the file in place; without mayReplace an existing file wins.
     bool Commit(bool mayReplace)
     {
+        if (inPlace_)
+            return ::ftruncate(file_.Get(), static_cast<off_t>(written_)) == 0 && !fault_.failFlush &&
+                   ::fsync(file_.Get()) == 0 && file_.Close();
         if (fault_.failFlush || ::fsync(file_.Get()) != 0 || !file_.Close())
             return false;
         if (fault_.failRename || !Rename(mayReplace))
@@ -206,6 +209,17 @@ class Replacement
     }
 
   private:
+    // A folder that lets the user write the file but not create one beside it (a shared install): the
+    // file itself is overwritten, as a save library's direct-write fallback does. Only there can a failing
+    // write leave the file incomplete.
+    bool BeginInPlace()
+    {
+        file_.Reset(::open(final_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        struct stat opened;
+        inPlace_ = file_.Valid() && ::fstat(file_.Get(), &opened) == 0 && S_ISREG(opened.st_mode);
+        return inPlace_;
+    }
+
     bool Rename(bool mayReplace)
     {
         if (mayReplace)
@@ -227,6 +241,7 @@ class Replacement
     std::string temporary_;
     Descriptor file_;
     std::size_t written_ = 0;
+    bool inPlace_ = false;
 };
 
 } // namespace

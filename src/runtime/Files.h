@@ -12,6 +12,8 @@
 // directory, which is flushed to disk and renamed over the old one. On any failure the old file stays as
 // it was and no temporary file is left. A replaced file keeps its permission bits; a new one gets the
 // process's usual mode (0666 less the umask). A symbolic link stays a link and its target is replaced.
+// Where the directory refuses the new file for lack of permission but the existing file is writable (a
+// shared install), the file is overwritten in place instead, without that guarantee.
 namespace runtime {
 
 constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();
