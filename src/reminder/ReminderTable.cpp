@@ -54,10 +54,15 @@ ReminderTable::Row& ReminderTable::Slot(int index)
     return row;
 }
 
-void ReminderTable::Arm(Row& row)
+std::int64_t ReminderTable::CurrentSecond()
+{
+    return SecondOf(runtime::CurrentDateTime());
+}
+
+void ReminderTable::Arm(Row& row, std::int64_t currentSecond)
 {
     // A due time already past when it is written is never announced.
-    row.pending = SecondOf(row.entry.dueTime) >= SecondOf(runtime::CurrentDateTime());
+    row.pending = SecondOf(row.entry.dueTime) >= currentSecond;
 }
 
 void ReminderTable::Changed()
@@ -74,7 +79,7 @@ void ReminderTable::SetEntry(int index, const ReminderEntry& entry)
     Row& row = Slot(index);
     row.id = ++lastId_;
     row.entry = entry;
-    Arm(row);
+    Arm(row, CurrentSecond());
     Changed();
 }
 
@@ -86,7 +91,7 @@ void ReminderTable::EditEntry(int index, const ReminderEntry& entry, bool retime
     Row& row = Slot(index);
     row.entry = entry;
     if (retimed)
-        Arm(row);
+        Arm(row, CurrentSecond());
     Changed();
 }
 
@@ -94,13 +99,15 @@ void ReminderTable::SetEntries(int firstIndex, std::vector<ReminderEntry> entrie
 {
     if (firstIndex < 1 || entries.empty())
         return;
+    // One reading of the clock for all of them: each costs a look at the time zone.
+    const std::int64_t currentSecond = CurrentSecond();
     std::lock_guard lock(mutex_);
     Slot(firstIndex + static_cast<int>(entries.size()) - 1); // grows once
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Row& row = Slot(firstIndex + static_cast<int>(i));
         row.id = ++lastId_;
         row.entry = std::move(entries[i]);
-        Arm(row);
+        Arm(row, currentSecond);
     }
     Changed();
 }
@@ -112,7 +119,7 @@ void ReminderTable::SetDueTime(int index, runtime::DateTime dueTime)
     std::lock_guard lock(mutex_);
     Row& row = Slot(index);
     row.entry.dueTime = dueTime;
-    Arm(row);
+    Arm(row, CurrentSecond());
     Changed();
 }
 

@@ -99,8 +99,9 @@ class ReminderTable
     };
 
     Row& Slot(int index); // grows, and gives the row an identity if it has none; lock held
-    void Arm(Row& row);   // lock held
-    void Changed();       // lock held
+    static std::int64_t CurrentSecond();
+    void Arm(Row& row, std::int64_t currentSecond); // lock held
+    void Changed();                                 // lock held
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
