@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     kit::SetStandingMessageBoxAnswerForTesting(kit::MessageBoxAnswer::PressOk);
 
     httplib::Server server;
-    // Not an MP3: the player drops it silently, so decoding costs nothing here.
+    // Not an MP3: the speech routine refuses it, so nothing is written or decoded here.
     server.Get("/gettts", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("speech", "audio/mpeg");
     });

@@ -13,20 +13,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
 
 namespace {
 
-// The speech service: answers every Speak request with a small fixed body.
+// The speech service: answers every Speak request with the same short MP3.
 class LocalSpeechService
 {
   public:
     LocalSpeechService()
     {
-        server_.Get(".*", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(std::string(4096, '\x55'), "audio/mpeg");
+        std::ifstream in(std::string(VELMORA_TEST_DATA_DIR) + "/tone.mp3", std::ios::binary);
+        const std::string tone{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        server_.Get(".*", [tone](const httplib::Request&, httplib::Response& response) {
+            response.set_content(tone, "audio/mpeg");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });

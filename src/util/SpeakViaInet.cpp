@@ -2,6 +2,7 @@
 
 #include "runtime/Files.h"
 #include "runtime/Mp3Player.h"
+#include "runtime/Mp3Probe.h"
 #include "runtime/Paths.h"
 #include "runtime/TextOps.h"
 #include "util/Digests.h"
@@ -65,13 +66,14 @@ int StatusOf(const Text& headerBlock)
     return status;
 }
 
-// The audio of a whole successful answer within the limits of a speech request; empty otherwise.
+// The audio of a whole successful answer within the limits of a speech request; empty otherwise. A body
+// that is not MP3 audio (a network's sign-in page) is no audio: kept, it would stand for the text for good.
 ByteBuffer FetchAudio(const Text& url)
 {
     const platform::ScopedHttpTransferLimits limits(SpeechRequestLimits());
     Text headers;
     ByteBuffer body = HttpRequestViaInet(url, {.headersOut = &headers});
-    return StatusOf(headers) / 100 == 2 ? body : ByteBuffer();
+    return StatusOf(headers) / 100 == 2 && runtime::StartsWithMp3Audio(body) ? body : ByteBuffer();
 }
 
 // The spoken text names the save copy; it must stay a single entry inside the save directory.

@@ -16,9 +16,10 @@ using runtime::Text;
 // MD5 of its bytes), else to an existing `mp3File` played where it is. With `saveDirectory` (an existing
 // directory; a "/" is appended to the caller's variable when missing) a copy of the audio is left there as
 // the text plus ".mp3", or "音频数据.mp3" for given bytes. Only the whole body of a 2xx answer, fetched
-// within the limits of SpeechRequestLimits, is audio: anything else is cached, copied and played nowhere,
-// and the next call asks again. A zero-byte cache file counts as absent, and a text that is no plain file
-// name gets no copy. Failures are silent.
+// within the limits of SpeechRequestLimits, that is MP3 audio (runtime::StartsWithMp3Audio) is audio:
+// anything else, a network's sign-in page included, is cached, copied and played nowhere, and the next call
+// asks again. A zero-byte cache file counts as absent, and a text that is no plain file name gets no copy.
+// Failures are silent.
 void SpeakViaInet(const Text& text = {}, bool source = false,
                   const std::optional<ByteBuffer>& audio = std::nullopt, const runtime::Path& mp3File = {},
                   runtime::Path* saveDirectory = nullptr);

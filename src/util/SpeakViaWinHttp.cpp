@@ -2,6 +2,7 @@
 
 #include "runtime/Files.h"
 #include "runtime/Mp3Player.h"
+#include "runtime/Mp3Probe.h"
 #include "util/Digests.h"
 #include "util/Encoding.h"
 #include "util/HttpRequestViaWinHttp.h"
@@ -22,9 +23,9 @@ bool SpeakViaWinHttp(const Text& text, const std::optional<runtime::Path>& file)
         const platform::ScopedHttpTransferLimits limits(SpeechRequestLimits());
         body = HttpRequestViaWinHttp(url, {.statusOut = &status});
     }
-    // Only a whole body of a successful answer is audio: an error page or an empty file would stand
-    // for audio that never came.
-    if (status / 100 != 2 || body.empty())
+    // Only a whole body of a successful answer that is MP3 audio counts: an error page, a network's sign-in
+    // page or an empty file would stand for audio that never came.
+    if (status / 100 != 2 || !runtime::StartsWithMp3Audio(body))
         return false;
     if (file)
         return runtime::WriteFile(*file, body);

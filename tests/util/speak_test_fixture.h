@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace speechtest {
@@ -52,6 +53,24 @@ inline std::string Md5Of(const std::string& bytes)
 
 using testsupport::kPlayerWait;
 using testsupport::ToneMp3;
+
+// Whole answers that are no MP3 audio, as a network's sign-in page or a confused service sends them with
+// status 200; `tone` is real MP3 audio to build them from.
+inline std::vector<std::pair<std::string, std::string>> NonMp3Bodies(const std::string& tone)
+{
+    const std::string page = "<!DOCTYPE html>\r\n<html><head><title>Guest network</title></head><body>"
+                             "<form action=\"/login\" method=\"post\"><p>Sign in with your room number.</p>"
+                             "<input name=\"room\"><button>Connect</button></form></body></html>\r\n";
+    const std::string id3Tag("ID3\x03\x00\x00\x00\x00\x00\x0A\0\0\0\0\0\0\0\0\0\0", 20);
+    return {
+        {"a sign-in page", page},
+        {"a page with a frame sync in it", page + "\xFF\xFB\x90\x64" + page},
+        {"an ID3 tag before a page", id3Tag + page},
+        {"a page before audio", page + tone},
+        {"the first bytes of a frame", tone.substr(0, 100)},
+        {"a word", "audio"},
+    };
+}
 
 class SpeechFixture : public ::testing::Test
 {

@@ -36,10 +36,10 @@ class SpeakViaInetTest : public speechtest::SpeechFixture
         server.Respond("/text2audio", 200, tone, "audio/mpeg");
         server.Respond("/V2/Http.svc/Speak", 200, tone, "audio/mpeg");
     }
-    void ServeBoth(int status, const std::string& body)
+    void ServeBoth(int status, const std::string& body, const std::string& contentType = "audio/mpeg")
     {
-        server.Respond("/text2audio", status, body, "audio/mpeg");
-        server.Respond("/V2/Http.svc/Speak", status, body, "audio/mpeg");
+        server.Respond("/text2audio", status, body, contentType);
+        server.Respond("/V2/Http.svc/Speak", status, body, contentType);
     }
     void ClearCache() const
     {
@@ -182,18 +182,19 @@ TEST_F(SpeakViaInetTest, OnlyAWholeSuccessfulBodyIsCachedOrPlayed)
             res.set_content(body, "text/html");
         };
     };
+    // Each body is audio as far as it goes: only the way it arrives makes it none.
     const Case cases[] = {
-        {"1601 of 4805 bytes", testsupport::CutOff(4805, 1601)},
+        {"1601 of its bytes", testsupport::CutOff(tone.size(), 1601, tone)},
         {"an error page", answerWith(404, "<html>not found</html>")},
-        {"a server error", answerWith(500, "busy")},
+        {"a server error", answerWith(500, tone)},
         {"a redirect it does not follow",
          [](const httplib::Request&, httplib::Response& res) {
              res.set_redirect("ftp://127.0.0.1/x.mp3", 302);
              res.set_content("moved", "text/plain");
          }},
-        {"more than the cap", testsupport::Endless(std::size_t{64} << 20)},
-        {"a trickle past the deadline", testsupport::Trickle(200, 20ms)},
-        {"no answer before the deadline", testsupport::Silent(answer)},
+        {"more than the cap", testsupport::Endless(std::size_t{64} << 20, tone)},
+        {"a trickle past the deadline", testsupport::Trickle(tone.size(), 20ms, tone)},
+        {"no answer before the deadline", testsupport::Silent(answer, tone)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,10 +215,40 @@ TEST_F(SpeakViaInetTest, OnlyAWholeSuccessfulBodyIsCachedOrPlayed)
         EXPECT_TRUE(FilesIn(tmpDir).empty());
     }
 
-    // Any 2xx answer with a whole body is audio.
-    server.On("/V2/Http.svc/Speak", answerWith(203, "audio"));
+    // Any 2xx answer with a whole body of audio is audio, whatever its content type.
+    server.On("/V2/Http.svc/Speak", answerWith(203, tone));
     util::SpeakViaInet("abc");
-    EXPECT_EQ(ReadAll(CachePath("abc")), "audio");
+    EXPECT_EQ(ReadAll(CachePath("abc")), tone);
+    EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("abc")});
+}
+
+TEST_F(SpeakViaInetTest, AnAnswerThatIsNoMp3IsNeitherCachedNorPlayedAndTheNextCallAsksAgain)
+{
+    for (const auto& [what, body] : speechtest::NonMp3Bodies(tone)) {
+        SCOPED_TRACE(what);
+        ServeBoth(200, body, "text/html");
+        const size_t before = server.RequestCount();
+        std::string save = saveDir;
+        util::SpeakViaInet("abc", false, std::nullopt, "", &save);
+        util::SpeakViaInet("abc", true, std::nullopt, "", &save);
+        EXPECT_EQ(server.RequestCount(), before + 2);
+        EXPECT_TRUE(FilesIn(tmpDir).empty());
+        EXPECT_TRUE(FilesIn(saveDir).empty());
+        EXPECT_TRUE(PlayedFiles().empty());
+    }
+
+    // Once the network lets the service through, the text is fetched, cached and played, and then stays
+    // cached.
+    ServeTone();
+    const size_t before = server.RequestCount();
+    std::string save = saveDir;
+    util::SpeakViaInet("abc", false, std::nullopt, "", &save);
+    EXPECT_EQ(server.RequestCount(), before + 1);
+    EXPECT_EQ(ReadAll(CachePath("abc")), tone);
+    EXPECT_EQ(ReadAll(saveDir + "/abc.mp3"), tone);
+    EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("abc")});
+    util::SpeakViaInet("abc");
+    EXPECT_EQ(server.RequestCount(), before + 1);
     EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("abc")});
 }
 

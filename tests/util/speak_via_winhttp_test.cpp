@@ -84,13 +84,14 @@ TEST_F(SpeakViaWinHttpTest, OnlyAWholeSuccessfulBodyIsWrittenOrPlayed)
         const char* what;
         testsupport::LocalHttpServer::Handler handler;
     };
+    // Each body is audio as far as it goes: only the way it arrives makes it none.
     const Case cases[] = {
-        {"1601 of 4805 bytes", testsupport::CutOff(4805, 1601)},
+        {"1601 of its bytes", testsupport::CutOff(tone.size(), 1601, tone)},
         {"an error page", answerWith(404, "<html>not found</html>")},
-        {"a server error", answerWith(500, "busy")},
-        {"more than the cap", testsupport::Endless(std::size_t{64} << 20)},
-        {"a trickle past the deadline", testsupport::Trickle(200, 20ms)},
-        {"no answer before the deadline", testsupport::Silent(answer)},
+        {"a server error", answerWith(500, tone)},
+        {"more than the cap", testsupport::Endless(std::size_t{64} << 20, tone)},
+        {"a trickle past the deadline", testsupport::Trickle(tone.size(), 20ms, tone)},
+        {"no answer before the deadline", testsupport::Silent(answer, tone)},
     };
     const std::string file = root + "/out.mp3";
     WriteSettings({{"TranslationSpeechHostSetting", ServerHost()}, {"SpeechRequestDeadlineMs", "300"}});
@@ -104,11 +105,36 @@ TEST_F(SpeakViaWinHttpTest, OnlyAWholeSuccessfulBodyIsWrittenOrPlayed)
         EXPECT_TRUE(PlayedFiles().empty());
     }
 
-    // Any 2xx answer with a whole body is audio.
-    server.On("/gettts", answerWith(203, "audio"));
+    // Any 2xx answer with a whole body of audio is audio, whatever its content type.
+    server.On("/gettts", answerWith(203, tone));
     EXPECT_TRUE(util::SpeakViaWinHttp("abc"));
-    EXPECT_EQ(ReadAll(CachePath("audio")), "audio");
-    EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("audio")});
+    EXPECT_EQ(ReadAll(CachePath(tone)), tone);
+    EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath(tone)});
+}
+
+TEST_F(SpeakViaWinHttpTest, AnAnswerThatIsNoMp3IsNeitherKeptNorPlayed)
+{
+    const std::string file = root + "/out.mp3";
+    for (const auto& [what, body] : speechtest::NonMp3Bodies(tone)) {
+        SCOPED_TRACE(what);
+        server.Respond("/gettts", 200, body, "text/html");
+        const size_t before = server.RequestCount();
+        EXPECT_FALSE(util::SpeakViaWinHttp("abc"));
+        EXPECT_FALSE(util::SpeakViaWinHttp("abc", file));
+        EXPECT_FALSE(util::SpeakViaWinHttp("abc"));
+        EXPECT_EQ(server.RequestCount(), before + 3);
+        EXPECT_TRUE(FilesIn(tmpDir).empty());
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_TRUE(PlayedFiles().empty());
+    }
+
+    // Once the network lets the service through, its audio is kept and played.
+    server.Respond("/gettts", 200, tone, "audio/mpeg");
+    EXPECT_TRUE(util::SpeakViaWinHttp("abc"));
+    EXPECT_EQ(ReadAll(CachePath(tone)), tone);
+    EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath(tone)});
+    EXPECT_TRUE(util::SpeakViaWinHttp("abc", file));
+    EXPECT_EQ(ReadAll(file), tone);
 }
 
 TEST_F(SpeakViaWinHttpTest, AGivenFileReceivesTheAudioAndNothingPlays)
