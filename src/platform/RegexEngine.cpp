@@ -19,9 +19,10 @@ namespace {
 constexpr PCRE2_SIZE kJitStackStart = 64 * 1024;
 constexpr PCRE2_SIZE kJitStackMax = 16 * 1024 * 1024;
 
-// Multi-line anchors on the library's line-feed lines: "^" also after a lone CR, "$" also before any CR and
-// never between the two halves of CR LF.
-constexpr std::u16string_view kLineStart = u"(?:^|(?<=\\r)(?!\\n))";
+// Multi-line anchors on the library's line-feed lines: "^" also after a lone CR unless it ends the subject
+// (the library starts no line after a final line feed either), "$" also before any CR and never between the
+// two halves of CR LF.
+constexpr std::u16string_view kLineStart = u"(?:^|(?<=\\r)(?=[^\\n]))";
 constexpr std::u16string_view kLineEnd = u"(?:(?<!\\r)$|(?=\\r)|\\z)";
 
 PCRE2_SPTR Units(std::u16string_view text)
@@ -70,6 +71,25 @@ std::u16string_view CheckedSubject(std::u16string_view subject, std::u16string& 
     return copied ? std::u16string_view(repaired) : subject;
 }
 
+// The delimiters that may open a callout's text, "(?C" then the text; "{" closes with "}".
+constexpr std::u16string_view kCalloutDelimiters = u"`'\"^%#${";
+
+// Where a callout's text that opens at `open` ends (one past its closing delimiter, which stands for itself
+// when doubled), or the end of the pattern.
+std::size_t CalloutTextEnd(std::u16string_view pattern, std::size_t open)
+{
+    const char16_t close = pattern[open] == u'{' ? u'}' : pattern[open];
+    for (std::size_t at = open + 1; at < pattern.size(); ++at) {
+        if (pattern[at] != close)
+            continue;
+        if (at + 1 < pattern.size() && pattern[at + 1] == close)
+            ++at;
+        else
+            return at + 1;
+    }
+    return pattern.size();
+}
+
 // Where a character class that opens at `open` ends (one past its "]"), or the end of the pattern.
 std::size_t ClassEnd(std::u16string_view pattern, std::size_t open)
 {
@@ -83,6 +103,8 @@ std::size_t ClassEnd(std::u16string_view pattern, std::size_t open)
         if (unit == u'\\' && at + 1 < pattern.size() && pattern[at + 1] == u'Q') {
             const std::size_t end = pattern.find(u"\\E", at + 2);
             at = end == std::u16string_view::npos ? pattern.size() : end + 2;
+        } else if (unit == u'\\' && at + 1 < pattern.size() && pattern[at + 1] == u'c') {
+            at += 3; // a control character: "\c]" is no end of the class
         } else if (unit == u'\\') {
             at += 2;
         } else if (unit == u'[' && at + 1 < pattern.size() &&
@@ -99,8 +121,9 @@ std::size_t ClassEnd(std::u16string_view pattern, std::size_t open)
     return pattern.size();
 }
 
-// The pattern with its "^" and "$" anchors (those outside classes, escapes, quoted runs and comments)
-// turned into anchors that know CR as well as LF.
+// The pattern with its "^" and "$" anchors turned into anchors that know CR as well as LF. A "^" or "$" that
+// is no anchor stays: in a class, an escape ("\^", "\c^"), a quoted run, a comment, a verb, a callout's text
+// or an option setting ("(?^)", "(?^i:").
 std::u16string WithLineAnchors(std::u16string_view pattern)
 {
     std::u16string out;
@@ -121,12 +144,19 @@ std::u16string WithLineAnchors(std::u16string_view pattern)
             copyUpTo(pastNext(at + 2, u"\\E"));
         else if (rest.starts_with(u"\\p{") || rest.starts_with(u"\\P{"))
             copyUpTo(pastNext(at + 3, u"}"));
+        else if (rest.starts_with(u"\\c"))
+            copyUpTo(at + 3);
         else if (rest[0] == u'\\')
             copyUpTo(at + 2);
         else if (rest[0] == u'[')
             copyUpTo(ClassEnd(pattern, at));
         else if (rest.starts_with(u"(?#") || rest.starts_with(u"(*"))
             copyUpTo(pastNext(at + 2, u")"));
+        else if (rest.starts_with(u"(?^"))
+            copyUpTo(at + 3);
+        else if (rest.starts_with(u"(?C") && rest.size() > 3 &&
+                 kCalloutDelimiters.find(rest[3]) != std::u16string_view::npos)
+            copyUpTo(CalloutTextEnd(pattern, at + 3));
         else if (rest[0] == u'^' || rest[0] == u'$') {
             out += rest[0] == u'^' ? kLineStart : kLineEnd;
             ++at;
@@ -268,7 +298,8 @@ RegexEngine::RegexEngine(std::u16string_view pattern, RegexFlags flags) : patter
     if (!context)
         return;
     // The library's lines end at a line feed only, so that the dot matches CR; the multi-line anchors are
-    // rewritten to know CR as well.
+    // rewritten to know CR as well. Its own CR-and-LF line ends would keep the dot from CR and let "$" match
+    // between the halves of CR LF.
     pcre2_set_newline(context, PCRE2_NEWLINE_LF);
     uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF;
     options |= flags.multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;

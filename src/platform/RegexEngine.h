@@ -13,7 +13,8 @@ namespace platform {
 struct RegexFlags
 {
     bool ignoreCase = false;
-    // "^" and "$" also match at line ends inside the subject: CR LF, a lone CR and a lone LF each end a line.
+    // "^" and "$" also match at line starts and ends inside the subject: CR LF, a lone CR and a lone LF each
+    // end a line, and a line end at the very end of the subject starts no further line.
     bool multiline = false;
 };
 

@@ -35,7 +35,7 @@ struct RecordStart
     std::size_t nameBegin = 0; // past "【"
 };
 
-// A line that ends like a record line: "）  <", a status without "<", ">" or CR, then ">" and the line end.
+// A line that ends like a record line: "）  <", a status without "<" or ">", ">", blanks, the line end.
 struct RecordEnding
 {
     std::size_t close = 0;       // the "）"
@@ -68,19 +68,52 @@ bool IsBlank(std::string_view text)
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-// Where reading a file's text stops: the first NUL, or the first 0x1A that is no trail byte of a double-byte
-// character.
+// Where reading a file's text stops: the first NUL, or the first 0x1A outside a double-byte character. No
+// byte that can trail a lead byte is either (runtime::Cp936CharacterLength), so a lead byte before one of
+// them makes no character with it, and the first such byte anywhere ends the text.
 std::size_t ReadableLength(std::string_view text)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (byte == 0x00 || byte == 0x1A)
-            return i;
-        if (byte >= 0x80 && i + 1 < text.size() && text[i + 1] != '\0')
-            ++i; // the trail byte of a double-byte character
-    }
-    return text.size();
+    return std::min({text.find('\0'), text.find('\x1A'), text.size()});
 }
+
+// Where the line that starts at `line` ends, and where the next one starts.
+struct LineBounds
+{
+    std::size_t end = 0;
+    std::size_t next = 0;
+};
+
+// The lines of a text from first to last: CR LF, a lone CR and a lone LF each end a line, so a CR CR LF ends
+// one line and an empty one. The next CR and the next LF are each looked for once over any stretch of text.
+class LineEnds
+{
+  public:
+    explicit LineEnds(std::string_view text) : text_(text), nextCr_(Find('\r', 0)), nextLf_(Find('\n', 0)) {}
+
+    // `line` grows from call to call.
+    LineBounds At(std::size_t line)
+    {
+        if (nextCr_ < line)
+            nextCr_ = Find('\r', line);
+        if (nextLf_ < line)
+            nextLf_ = Find('\n', line);
+        const std::size_t end = std::min(nextCr_, nextLf_);
+        if (end == text_.size())
+            return {end, end};
+        const bool crLf = end == nextCr_ && nextLf_ == end + 1 && nextLf_ < text_.size();
+        return {end, end + (crLf ? 2 : 1)};
+    }
+
+  private:
+    std::size_t Find(char what, std::size_t from) const
+    {
+        return std::min(text_.find(what, from), text_.size());
+    }
+
+    std::string_view text_;
+    std::size_t nextCr_;
+    std::size_t nextLf_;
+};
 
 } // namespace
 
@@ -105,9 +138,9 @@ std::vector<LoadedRecord> ParseRecords(const runtime::Text& text, bool* whole)
     // One pass over the lines finds where records may start and where they may end.
     std::vector<RecordStart> starts;
     std::vector<RecordEnding> endings;
+    LineEnds lines(all);
     for (std::size_t line = 0; line < all.size();) {
-        const std::size_t feed = all.find('\n', line);
-        const std::size_t next = feed == std::string_view::npos ? all.size() : feed + 1;
+        const auto [end, next] = lines.At(line);
         if (all[line] == '[') {
             std::size_t digits = line + 1;
             while (digits < all.size() && all[digits] >= '0' && all[digits] <= '9')
@@ -115,18 +148,17 @@ std::vector<LoadedRecord> ParseRecords(const runtime::Text& text, bool* whole)
             if (all.substr(digits).starts_with(layout.nameOpen))
                 starts.push_back({line, digits + layout.nameOpen.size()});
         }
-        std::size_t end = feed == std::string_view::npos ? all.size() : feed;
-        if (feed != std::string_view::npos && end > line && all[end - 1] == '\r')
-            --end;
-        if (end > line && all[end - 1] == '>') {
-            std::size_t status = end - 1;
-            while (status > line && all[status - 1] != '<' && all[status - 1] != '>' &&
-                   all[status - 1] != '\r')
+        std::size_t last = end; // blanks after the ">" are allowed
+        while (last > line && (all[last - 1] == ' ' || all[last - 1] == '\t'))
+            --last;
+        if (last > line && all[last - 1] == '>') {
+            std::size_t status = last - 1;
+            while (status > line && all[status - 1] != '<' && all[status - 1] != '>')
                 --status;
             const std::size_t closeLength = layout.eventClose.size();
             if (status >= line + closeLength &&
                 all.substr(status - closeLength, closeLength) == layout.eventClose)
-                endings.push_back({status - closeLength, status, end - 1, next});
+                endings.push_back({status - closeLength, status, last - 1, next});
         }
         line = next;
     }
@@ -162,7 +194,8 @@ std::vector<LoadedRecord> ParseRecords(const runtime::Text& text, bool* whole)
         record.dueTime = text.substr(timeBegin, *timeClose - timeBegin);
         record.eventText = text.substr(eventBegin, ending->close - eventBegin);
         record.status = text.substr(ending->statusBegin, ending->statusEnd - ending->statusBegin);
-        // Every record line ends in CR LF, also one read from a file with bare line feeds or none at the end.
+        // Every record line ends in CR LF, also one read from a file with other line ends, blanks after the
+        // status or no line end at all.
         record.recordLine = text.substr(start->at, ending->statusEnd + 1 - start->at) + "\r\n";
         records.push_back(std::move(record));
 

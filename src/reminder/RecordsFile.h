@@ -8,7 +8,8 @@
 #include <optional>
 #include <vector>
 
-// The records file: the record lines of the reminders back to back, CP936 text with CR LF line ends.
+// The records file: the record lines of the reminders back to back, CP936 text; each line written ends in
+// CR LF, and lines that another tool ended otherwise read as well.
 namespace reminder {
 
 // "待办事件.txt", relative to the current directory.
@@ -22,7 +23,7 @@ struct LoadedRecord
     runtime::Text dueTime;    // between { and }, as typed
     runtime::Text eventText;  // between （ and ）, line breaks included
     runtime::Text status;     // between < and >
-    runtime::Text recordLine; // the whole record, ending in CR LF
+    runtime::Text recordLine; // the whole record up to its ">", then CR LF
 
     bool operator==(const LoadedRecord&) const = default;
 };
@@ -35,16 +36,17 @@ runtime::Text RecordsText(const std::vector<ReminderEntry>& entries, int rows);
 // field's size. A record starts at a line that starts like a record line ("[", digits, "]    姓名：【") and
 // runs up to the next line that starts a record which can be read in full; its name ends at the first
 // "】  时间：{", its time at the first "}   事件：（" after it, and its event at the last "）  <status>" that
-// ends a line. So an event may hold line breaks, brackets, status-like line ends and even lines that start
-// like a record, and a record that cannot be read never takes a readable one with it. Text that belongs to
-// no record (stray lines, broken records) is skipped; `whole`, when given, is set to false then (blank
-// lines aside) and to true otherwise. Bytes are matched as they are, so fields keep bytes that are no valid
-// CP936.
+// ends a line, blanks after the ">" allowed; CR LF, a lone CR and a lone LF each end a line. So an event may
+// hold line breaks, brackets, status-like line ends and even lines that start like a record, and a record
+// that cannot be read never takes a readable one with it. Text that belongs to no record (stray lines,
+// broken records) is skipped; `whole`, when given, is set to false then (blank lines aside) and to true
+// otherwise. Bytes are matched as they are, so fields keep bytes that are no valid CP936.
 std::vector<LoadedRecord> ParseRecords(const runtime::Text& text, bool* whole = nullptr);
 
 // Whether a record with these fields, once saved, loads back with exactly these fields wherever it stands
-// in the file. False for the texts the layout cannot hold: a name holding "】  时间：{", an event holding
-// lines that read as a record of their own, a NUL or end-of-file byte that ends the reading of the file.
+// in the file. False for the texts the layout cannot hold: a name holding "】  时间：{", a name or event
+// holding lines (after CR or LF) that read as a record of their own, a NUL or end-of-file byte that ends the
+// reading of the file.
 bool RecordFieldsLoadBack(const runtime::Text& name, const runtime::Text& dueTime,
                           const runtime::Text& eventText);
 

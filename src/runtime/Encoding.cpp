@@ -123,7 +123,7 @@ class Cp936Table
         AddWindowsPrivateUseForms();
     }
 
-    // The character of a lead and a second byte; '?' when the second byte cannot be a trail byte.
+    // The character of a lead and a trail byte; '?' for a pair the table lacks.
     char16_t Pair(unsigned char lead, unsigned char trail) const
     {
         const char16_t unit = toUnicode_[Index(lead, trail)];

@@ -13,8 +13,9 @@
 // included (they map to the private-use area from U+E000 on). The pairs come from glibc's GB18030 table,
 // whose two-byte range is that page; the few codes that editions of GB18030 map differently are pinned
 // to one choice, and the private-use characters that the Windows table gives some of those codes convert
-// back to the same bytes. A lead byte followed by any byte that is not NUL makes one character (a '?' when
-// the second byte cannot be a trail byte); a lead byte at the end, or before a NUL, is a '?' by itself.
+// back to the same bytes. A lead byte makes one character with the byte after it only when that byte can
+// trail it; otherwise, and at the end, the lead byte is a '?' by itself and the byte after it (a NUL, 0x1A,
+// a line break, a digit) is a character of its own.
 namespace runtime {
 
 // Converts between two iconv encodings. Each input unit iconv cannot take becomes `replacement` (bytes
@@ -24,11 +25,11 @@ std::string ConvertEncoding(const char* to, const char* from, std::string_view i
                             std::string_view replacement, std::size_t unitBytes);
 
 // Bytes of the character at the start of `rest` (0 for an empty view): 2 for a lead byte followed by a
-// byte that can trail it, else 1, so a stray lead byte never swallows the line break or letter after it.
+// byte that can trail it, else 1, so a stray lead byte never swallows the line break or digit after it.
 // Each such character converts to exactly one UTF-16 unit.
 std::size_t Cp936CharacterLength(std::string_view rest);
 
-// One UTF-16 unit per character; '?' for a broken pair or a lone lead byte.
+// One UTF-16 unit per character; '?' for a lead byte without its trail byte.
 std::u16string Utf16FromCp936(std::string_view cp936);
 // One '?' per UTF-16 unit the page lacks (each half of a surrogate pair included).
 Text Cp936FromUtf16(std::u16string_view utf16);

@@ -17,8 +17,9 @@ struct RegexMatch;
 namespace util {
 
 // A regular-expression matcher over CP936 texts. Patterns match characters, not bytes: each character of
-// the text (a double-byte pair, or one byte) is one character for the engine, and a byte or pair that is no
-// valid CP936 character is one unknown character (U+FFFD). Every text a matcher gives back is cut from the
+// the text (a double-byte pair, or one byte) is one character for the engine, and a byte that is no valid
+// CP936 character (a lead byte without its trail byte) reaches the engine as '?', as the program's CP936
+// conversion gives it, so "\?" in a pattern matches it. Every text a matcher gives back is cut from the
 // subject's own bytes, so nothing is lost to conversion. One execution's state (expression, matches,
 // subject) is kept until the next execution. Creation enters the thread's COM apartment count once and
 // destruction leaves it once. A matcher belongs to the thread that created it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,69 @@ TEST(RegexEngine, CrLfIsOneLineEndForTheAnchors)
     const auto starts = caret.FindAll(u"a\r\nb\rc\nd");
     ASSERT_TRUE(starts.has_value());
     EXPECT_EQ(Offsets(*starts), (std::vector<std::size_t>{0, 3, 5, 7}));
+}
+
+TEST(RegexEngine, ALineEndAtTheEndOfTheSubjectCountsAlikeWhateverItsKind)
+{
+    // As the library does for a line feed: "^" starts no line after a final line end, "$" stands before
+    // every line end and at the very end.
+    const struct
+    {
+        std::u16string subject;
+        std::vector<std::size_t> starts;
+        std::vector<std::size_t> ends;
+    } cases[] = {
+        {u"a\n", {0}, {1, 2}},         {u"a\r", {0}, {1, 2}},         {u"a\r\n", {0}, {1, 3}},
+        {u"a\n\n", {0, 2}, {1, 2, 3}}, {u"a\r\r", {0, 2}, {1, 2, 3}}, {u"a\r\r\n", {0, 2}, {1, 2, 4}},
+        {u"\r", {0}, {0, 1}},          {u"\r\n", {0}, {0, 2}},        {u"", {0}, {0}},
+    };
+    RegexEngine caret(u"^", {false, true});
+    RegexEngine dollar(u"$", {false, true});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.subject.begin(), c.subject.end()));
+        const auto starts = caret.FindAll(c.subject);
+        ASSERT_TRUE(starts.has_value());
+        EXPECT_EQ(Offsets(*starts), c.starts);
+        const auto ends = dollar.FindAll(c.subject);
+        ASSERT_TRUE(ends.has_value());
+        EXPECT_EQ(Offsets(*ends), c.ends);
+        std::u16string marked;
+        for (std::size_t at = 0; at <= c.subject.size(); ++at) {
+            if (std::find(c.starts.begin(), c.starts.end(), at) != c.starts.end())
+                marked += u'#';
+            if (at < c.subject.size())
+                marked += c.subject[at];
+        }
+        EXPECT_EQ(caret.Replace(c.subject, u"#"), marked);
+    }
+}
+
+TEST(RegexEngine, OnlyAnchorsTakeTheMultiLineMeaning)
+{
+    // A "^" or "$" that is an option setting, part of an escape, a class member, quoted or in a callout text
+    // means in multi-line mode what it means in single-line mode.
+    const struct
+    {
+        std::u16string pattern;
+        std::u16string subject;
+        std::vector<std::u16string> expected;
+    } cases[] = {
+        {u"(?^)a", u"a\nA", {u"a"}},    {u"(?^i)a", u"a\nA", {u"a", u"A"}}, {u"x(?^i:a)", u"xA", {u"xA"}},
+        {u"\\c^", u"\x1E^", {u"\x1E"}}, {u"\\c$", u"d$", {u"d"}},           {u"[$^]", u"^a$", {u"^", u"$"}},
+        {u"[^^]", u"^a", {u"a"}},       {u"[[:^alpha:]]", u"a1", {u"1"}},   {u"\\^\\$", u"^$", {u"^$"}},
+        {u"\\Q^$\\E", u"^$", {u"^$"}},  {u"(?C^x^^y^)a", u"a", {u"a"}},     {u"(?C{^})a", u"a", {u"a"}},
+        {u"(?#^)a", u"a", {u"a"}},      {u"[\\c]^]", u"^", {u"^"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
+        for (const bool multiline : {false, true}) {
+            RegexEngine engine(c.pattern, {false, multiline});
+            ASSERT_TRUE(engine.IsValid()) << multiline;
+            const auto matches = engine.FindAll(c.subject);
+            ASSERT_TRUE(matches.has_value());
+            EXPECT_EQ(Texts(*matches), c.expected) << multiline;
+        }
+    }
 }
 
 TEST(RegexEngine, GroupsReportTextOffsetAndWhetherTheyTookPart)

@@ -45,6 +45,12 @@ Text RawLine(int index, const Text& name, const Text& time, const Text& eventTex
            G("}   事件：（") + eventText + G("）  <等待执行>") + "\r\n";
 }
 
+// The same line with `ending` (line end, blanks after ">") in place of its CR LF.
+Text LineEndingIn(const Text& line, const Text& ending)
+{
+    return line.substr(0, line.size() - 2) + ending;
+}
+
 LoadedRecord Record(int index, const std::string& name, const std::string& time, const std::string& eventText,
                     const std::string& status = "等待执行")
 {
@@ -140,6 +146,49 @@ TEST(RecordsParse, BrokenRecordsAndStrayLinesNeverSwallowTheirNeighbours)
     const Text text = Line(1, "甲", "t1", "e1") + G("杂项一行\r\n") + broken + Line(3, "丙", "t3", "e3");
     const std::vector<LoadedRecord> expected = {Record(1, "甲", "t1", "e1"), Record(3, "丙", "t3", "e3")};
     EXPECT_EQ(reminder::ParseRecords(text), expected);
+}
+
+TEST(RecordsParse, RecordLinesEndInCrInLfInCrLfOrInCrCrLfAndMayHaveBlanksAfterTheStatus)
+{
+    const struct
+    {
+        const char* what;
+        Text ending;
+    } cases[] = {
+        {"CR", "\r"},
+        {"LF", "\n"},
+        {"CR CR LF", "\r\r\n"},
+        {"blanks then CR LF", " \t \r\n"},
+        {"blanks then CR", "  \r"},
+        {"blanks then CR CR LF", " \r\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool lastEnds : {true, false}) {
+            const Text last = lastEnds ? c.ending : Text(c.ending.substr(0, c.ending.find_first_of("\r\n")));
+            const Text text = LineEndingIn(Line(1, "甲", "t1", "e1"), c.ending) +
+                              LineEndingIn(Line(2, "乙", "t2", "第一行\r\n第二行"), c.ending) +
+                              LineEndingIn(Line(3, "丙", "t3", "e3"), last);
+            bool whole = false;
+            EXPECT_TRUE(reminder::ParseRecords(text, &whole) ==
+                        (std::vector<LoadedRecord>{Record(1, "甲", "t1", "e1"),
+                                                   Record(2, "乙", "t2", "第一行\r\n第二行"),
+                                                   Record(3, "丙", "t3", "e3")}))
+                << lastEnds;
+            EXPECT_TRUE(whole) << lastEnds;
+        }
+    }
+
+    // In a file of bare CRs an event over two lines keeps its CR; the record line still ends in CR LF.
+    const Text crOnly =
+        LineEndingIn(Line(1, "甲", "t1", "一\r二"), "\r") + LineEndingIn(Line(2, "乙", "t2", "e2"), "\r");
+    const std::vector<LoadedRecord> expected = {Record(1, "甲", "t1", "一\r二"), Record(2, "乙", "t2", "e2")};
+    bool whole = false;
+    EXPECT_TRUE(reminder::ParseRecords(crOnly, &whole) == expected);
+    EXPECT_TRUE(whole);
+    // Saved again, those record lines read back as the same records.
+    EXPECT_TRUE(reminder::ParseRecords(expected[0].recordLine + expected[1].recordLine, &whole) == expected);
+    EXPECT_TRUE(whole);
 }
 
 TEST(RecordsParse, EveryLoadedRecordLineEndsInCrLf)
@@ -254,6 +303,12 @@ TEST(RecordsParse, TheRecordFileCanHoldWhatLoadsBackUnchanged)
          "b",
          false},
         {"a NUL byte", std::string("a\0b", 3), "e", false},
+        {"a lone CR in the name and in the event", "甲\r乙", "a\rb\r", true},
+        {"blanks after a status-like ending inside the event", "壬", "a）  <b>  \r\nc", true},
+        {"a whole record after a lone CR inside the event", "癸",
+         "x\r[5]    姓名：【n】  时间：{t}   事件：（e）  <等待执行>\ry", false},
+        {"the head of a record after a lone CR inside the name", "a\r[5]    姓名：【b", "e", false},
+        {"an end-of-file byte after the euro sign", "子", "\xE2\x82\xAC\x1A", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,11 +360,22 @@ TEST(RecordsFileIo, ReadingStopsAtNulAndAtEndOfFileMarkerOutsideDoubleByteCharac
         {"ab\x1A"
          "cd",
          "ab"},
+        // No byte that can trail a lead byte is 0x1A: after a lead byte it still ends the text.
         {"a\xB0\x1A"
-         "b\x1A"
-         "c",
-         "a\xB0\x1A"
-         "b"}, // the 0x1A after a lead byte belongs to its character
+         "b",
+         "a\xB0"},
+        {"\x81\x1A"
+         "b",
+         "\x81"},
+        {"\x80\x1A"
+         "b",
+         "\x80"},
+        {"\xFF\x1A"
+         "b",
+         "\xFF"},
+        {"\xB0\xA1\x1A"
+         "b",
+         "\xB0\xA1"},
         {Text("a\xB0\0b", 4), "a\xB0"},
     };
     for (const auto& c : cases) {
@@ -480,6 +546,27 @@ TEST_F(RecordsTest, LoadingAppendsRowsAndStoresTheRemindersAsAddingDoes)
     ExpectThreeRowsFrom(4);
     ExpectThreeEntriesFrom(4);
     EXPECT_EQ(MessageBoxesShown(), 0);
+}
+
+TEST_F(RecordsTest, FilesWhoseLineEndsAnotherToolChangedLoadWholeAndSaveBackWithCrLf)
+{
+    const Text endings[] = {"\r", "\r\r\n", "\n", "  \r\n", " \t\r"};
+    for (const Text& ending : endings) {
+        SCOPED_TRACE(::testing::PrintToString(ending));
+        Restart();
+        WriteAll(RecordsPath(),
+                 LineEndingIn(Line(1, "张三", "2030-01-01 10:05", "开会"), ending) +
+                     LineEndingIn(Line(2, "李四", "2030/1/2 8:0", "第一行\r\n第二行"), ending) +
+                     LineEndingIn(Line(3, "王五", "2030年1月3日10时5分", "看书（第三章）"), ending));
+        LoadRecords();
+        ASSERT_EQ(Rows(), 3);
+        ExpectThreeRowsFrom(1);
+        ExpectThreeEntriesFrom(1);
+        EXPECT_EQ(StatusText(), "导入成功");
+        EXPECT_EQ(MessageBoxesShown(), 0);
+        reminder::OnSaveRecordsClicked();
+        EXPECT_EQ(ReadAll(RecordsPath()), ThreeLines());
+    }
 }
 
 TEST_F(RecordsTest, LoadingIntoAListOfTwoRowsStartsAtRowThree)

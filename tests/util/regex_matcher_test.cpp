@@ -217,6 +217,52 @@ TEST(RegexMatcher, LinesEndAtCrLfAtCrAndAtLf)
     EXPECT_EQ(matcher.RegexMatchText(1), "abc");
 }
 
+TEST(RegexMatcher, AFinalLineEndStartsNoLineWhateverItsKind)
+{
+    const struct
+    {
+        Text subject;
+        int starts;
+        Text replaced;
+    } cases[] = {
+        {"a\r", 1, "#a\r"},
+        {"a\n", 1, "#a\n"},
+        {"a\r\n", 1, "#a\r\n"},
+        {"a\rb", 2, "#a\r#b"},
+        {"a\r\nb\n", 2, "#a\r\n#b\n"},
+        {"a\r\r\n", 2, "#a\r#\r\n"},
+    };
+    RegexMatcher matcher;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        ASSERT_TRUE(matcher.RegexExecute("^", c.subject));
+        EXPECT_EQ(matcher.RegexMatchCount(), c.starts);
+        EXPECT_EQ(matcher.RegexReplace("#"), c.replaced);
+    }
+}
+
+TEST(RegexMatcher, OptionSettingsAndEscapesHoldingACaretCompileInEitherMode)
+{
+    const struct
+    {
+        Text pattern;
+        Text subject;
+        std::vector<Text> expected;
+    } cases[] = {
+        {"(?^)a", "a A", {"a"}},
+        {"(?^i)a", "a A", {"a", "A"}},
+        {"\\c^", "\x1E^", {"\x1E"}},
+    };
+    RegexMatcher matcher;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        for (const bool multiline : {true, false}) {
+            ASSERT_TRUE(matcher.RegexExecute(c.pattern, c.subject, true, multiline)) << multiline;
+            EXPECT_EQ(AllMatches(matcher), c.expected) << multiline;
+        }
+    }
+}
+
 TEST(RegexMatcher, MatchesGiveBackTheSubjectsOwnBytesValidCp936OrNot)
 {
     // A lone 0xFF, an undefined or user-defined pair, the euro byte, a lead byte before a line feed and a
@@ -232,6 +278,10 @@ TEST(RegexMatcher, MatchesGiveBackTheSubjectsOwnBytesValidCp936OrNot)
     EXPECT_EQ(matcher.RegexSubmatchText(2, 1, &position), odd);
     EXPECT_EQ(position, static_cast<int>(2 + odd.size() + 2 + 2 + 1));
     EXPECT_EQ(matcher.RegexReplace("[$1]"), G("甲") + "[" + odd + "]" + G("乙") + "[" + odd + "]");
+    // A lead byte without its trail byte reaches the engine as '?'.
+    ASSERT_TRUE(matcher.RegexExecute("\\?", "a\x81"
+                                            "1?"));
+    EXPECT_EQ(AllMatches(matcher), (std::vector<Text>{"\x81", "?"}));
 
     // Every character counts once for the dot, a pair as one; the lead byte before the line feed is one.
     ASSERT_TRUE(matcher.RegexExecute(".", odd));
