@@ -23,5 +23,6 @@ if [[ ! -e "$program_dir/velmora" ]]; then
     fi
   done
 fi
-cmake --install "$build_dir" --prefix "$program_dir"
+cmake --install "$build_dir" --prefix "$program_dir" >/dev/null
+echo "Starting $program_dir/velmora"
 exec "$program_dir/velmora" "$@"
