@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Velmora needs to build, run and test. Idempotent:
-# when everything is already there it only runs dpkg-query and returns.
+# Installs the Debian packages Velmora needs for one purpose:
+#   run   what building and running the program need
+#   test  that and what the tests and benchmarks need
+# Idempotent: when everything is already there it only runs dpkg-query and returns.
 set -euo pipefail
 
-packages=(
+run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev libssl-dev libpcre2-dev
   libmpg123-dev mpg123
   fonts-wqy-microhei
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   ca-certificates
+)
+# The whole-program tests run the program on a private X display and D-Bus bus, with a tray to dock into.
+test_packages=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   dbus xvfb trayer xdotool
 )
+
+case "${1:-}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,7 @@
 # included) and under ThreadSanitizer, each in its own build folder. Any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 run_suite() {
   local sanitizer=$1 build_dir=$2

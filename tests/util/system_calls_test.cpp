@@ -74,11 +74,32 @@ TEST(SetWindowTransparency, ExtendedStyleBits)
     EXPECT_EQ(kit::ExtendedStyleOf(handle), kLayered) << "and without it clears the transparent bit too";
 }
 
-TEST(SetWindowTransparency, AHandleOfNoWindowChangesNothing)
+TEST(SetWindowTransparency, AHandleOfNoWindowLeavesTheRealWindowsAsTheyWere)
 {
-    util::SetWindowTransparency(0, 160, kKey, true);
-    util::SetWindowTransparency(0xFFFFFF, 160, kKey);
-    EXPECT_FALSE(kit::IsWindowHandle(0xFFFFFF));
+    QWidget window;
+    const kit::WindowHandle handle = kit::RegisterWindow(&window, QStringLiteral("WindowEx"));
+    util::SetWindowTransparency(handle, 200, 0, true);
+    const std::uint32_t styleBefore = kit::ExtendedStyleOf(handle);
+    const double opacityBefore = window.windowOpacity();
+
+    kit::WindowHandle closedHandle = 0;
+    {
+        QWidget closed;
+        closedHandle = kit::RegisterWindow(&closed, QStringLiteral("WindowEx"));
+    }
+    const kit::WindowHandle noWindows[] = {0, closedHandle, 0xFFFFFFFF};
+    for (const kit::WindowHandle none : noWindows) {
+        SCOPED_TRACE(testing::Message() << "handle " << none);
+        util::SetWindowTransparency(none, 160, kKey, false);
+        util::SetWindowTransparency(none, 0, 0, true);
+        EXPECT_FALSE(kit::IsWindowHandle(none)) << "no window comes into being";
+        const kit::LayeredAttributes layered = LayeredOf(handle);
+        EXPECT_EQ(layered.alpha, 200);
+        EXPECT_EQ(layered.colourKey, 0u);
+        EXPECT_EQ(layered.flags, kit::kLayeredAlpha);
+        EXPECT_EQ(kit::ExtendedStyleOf(handle), styleBefore);
+        EXPECT_DOUBLE_EQ(window.windowOpacity(), opacityBefore);
+    }
 }
 
 TEST(ThreadSuspendAndResume, PassCountsThroughAndFailForNoThread)
