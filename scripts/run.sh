@@ -25,4 +25,4 @@ if [[ ! -e "$program_dir/velmora" ]]; then
 fi
 cmake --install "$build_dir" --prefix "$program_dir" >/dev/null
 echo "Starting $program_dir/velmora"
-exec "$program_dir/velmora" "$@"
+exec "$program_dir/velmora"
