@@ -7,6 +7,8 @@
 //    scan worker stopped and running; and the whole save through 保存记录;
 //  - the regular-expression object over the same text (one match per record), which once grew with the
 //    square of the text.
+#include "BenchProgram.h"
+
 #include "kit/LabelEx.h"
 #include "kit/ListCommands.h"
 #include "kit/TimedMessageBox.h"
@@ -60,15 +62,6 @@ void WriteFile(const QString& path, const runtime::Text& text)
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(text.data(), static_cast<qint64>(text.size()));
-}
-
-void RestartProgram()
-{
-    reminder::StopScanWorker();
-    reminder::FinishProgram();
-    reminder::ResetAppState();
-    reminder::ResetProgramWindowsForTesting();
-    reminder::StartProgram();
 }
 
 void Sizes(benchmark::internal::Benchmark* bench)

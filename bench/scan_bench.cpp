@@ -2,6 +2,8 @@
 //  - processor time over a fixed span with the scan running, against the same program with it stopped;
 //  - the largest delay from a reminder's due second to the start of its announcement.
 // Speech is served by a local HTTP server; pop-ups are off.
+#include "BenchProgram.h"
+
 #include "kit/EditBox.h"
 #include "kit/TimedMessageBox.h"
 #include "platform/CodePage.h"
@@ -63,15 +65,6 @@ std::string TimeText(runtime::DateTime value)
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
                   p.second);
     return text;
-}
-
-void RestartProgram()
-{
-    reminder::StopScanWorker();
-    reminder::FinishProgram();
-    reminder::ResetAppState();
-    reminder::ResetProgramWindowsForTesting();
-    reminder::StartProgram();
 }
 
 // Adds a reminder through the add button, due `secondsAhead` from now.
