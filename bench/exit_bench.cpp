@@ -1,7 +1,6 @@
 // How long the program takes to end after the tray menu's 退出: from the choice to the end of its exit
 // routines, with nothing under way, and while the scan worker waits for a speech server that does not answer.
 #include "kit/EditBox.h"
-#include "platform/CodePage.h"
 #include "reminder/AddHandlers.h"
 #include "reminder/AppState.h"
 #include "reminder/MainWindowDesign.h"
@@ -96,7 +95,7 @@ int main(int argc, char** argv)
     QTemporaryDir cacheDir;
     setenv("TMPDIR", cacheDir.path().toUtf8().constData(), 1);
     const std::string programPath = programDir.path().toStdString();
-    runtime::SetProgramDirectoryForTesting(platform::GbkFromUtf8(programPath));
+    runtime::SetProgramDirectoryForTesting(programPath);
 
     // A speech server that takes requests and never answers until the end.
     std::mutex mutex;
@@ -111,7 +110,7 @@ int main(int argc, char** argv)
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serverThread([&server] { server.listen_after_bind(); });
-    runtime::IniWrite(platform::GbkFromUtf8(programPath + "/配置.ini"), "TranslationSpeechHostSetting",
+    runtime::IniWrite(programPath + "/配置.ini", "TranslationSpeechHostSetting",
                       "TranslationSpeechHostSetting", "127.0.0.1:" + std::to_string(port));
 
     benchmark::Initialize(&argc, argv);

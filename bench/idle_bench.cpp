@@ -6,7 +6,6 @@
 // The windows are shown on a private X server (Xvfb) when there is one, as a user sees them; else offscreen.
 // VELMORA_IDLE_SECONDS sets the span (default 20).
 #include "kit/EditBox.h"
-#include "platform/CodePage.h"
 #include "reminder/AddHandlers.h"
 #include "reminder/AppState.h"
 #include "reminder/MainWindowDesign.h"
@@ -194,7 +193,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     std::printf("platform: %s\n", QApplication::platformName().toLatin1().constData());
     QTemporaryDir programDir;
-    runtime::SetProgramDirectoryForTesting(platform::GbkFromUtf8(programDir.path().toStdString()));
+    runtime::SetProgramDirectoryForTesting(programDir.path().toStdString());
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -21,11 +21,11 @@
 #include "reminder/RecordsHandlers.h"
 #include "reminder/ReminderTable.h"
 #include "reminder/ScanWorker.h"
+#include "runtime/Files.h"
 #include "runtime/Paths.h"
 #include "util/RegexMatcher.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -57,11 +57,15 @@ runtime::Text RecordsOf(std::int64_t n)
     return text;
 }
 
-void WriteFile(const QString& path, const runtime::Text& text)
+void WriteFile(const runtime::Path& path, const runtime::Text& text)
 {
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(text.data(), static_cast<qint64>(text.size()));
+    runtime::WriteFile(path, runtime::ByteBuffer(text.begin(), text.end()));
+}
+
+// The records file in the current directory, which the program makes its own.
+runtime::Path RecordsPath()
+{
+    return runtime::CurrentDirectory() + "/" + reminder::RecordsFile();
 }
 
 void Sizes(benchmark::internal::Benchmark* bench)
@@ -88,7 +92,7 @@ BENCHMARK(BM_ParseRecords)->Apply(RepeatedSizes);
 
 void BM_ReadAndParseRecordsFile(benchmark::State& state)
 {
-    const QString path = QDir::current().filePath(reminder::RecordsFile());
+    const runtime::Path path = RecordsPath();
     WriteFile(path, RecordsOf(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(reminder::ParseRecords(*reminder::ReadRecordsFile(path)));
@@ -102,7 +106,7 @@ void BM_SaveRecordsFile(benchmark::State& state)
     std::vector<reminder::ReminderEntry> entries;
     for (const reminder::LoadedRecord& record : records)
         entries.push_back({0.0, record.name, record.eventText, record.recordLine});
-    const QString path = QDir::current().filePath(reminder::RecordsFile());
+    const runtime::Path path = RecordsPath();
     for (auto _ : state)
         benchmark::DoNotOptimize(reminder::WriteRecordsFile(
             path, reminder::RecordsText(entries, static_cast<int>(entries.size()))));
@@ -112,7 +116,7 @@ BENCHMARK(BM_SaveRecordsFile)->Apply(RepeatedSizes);
 
 void BM_LoadThroughTheHandler(benchmark::State& state, bool scanning)
 {
-    WriteFile(QDir::current().filePath(reminder::RecordsFile()), RecordsOf(state.range(0)));
+    WriteFile(RecordsPath(), RecordsOf(state.range(0)));
     double worstStallMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -154,7 +158,7 @@ BENCHMARK_CAPTURE(BM_LoadThroughTheHandler, scanning, true)->Apply(Sizes)->Itera
 
 void BM_SaveThroughTheHandler(benchmark::State& state)
 {
-    const QString path = QDir::current().filePath(reminder::RecordsFile());
+    const runtime::Path path = RecordsPath();
     WriteFile(path, RecordsOf(state.range(0)));
     RestartProgram();
     reminder::OnLoadRecordsClicked();
@@ -191,7 +195,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     QTemporaryDir programDir;
-    runtime::SetProgramDirectoryForTesting(platform::GbkFromUtf8(programDir.path().toStdString()));
+    runtime::SetProgramDirectoryForTesting(QFile::encodeName(programDir.path()).toStdString());
     kit::SetStandingMessageBoxAnswerForTesting(kit::MessageBoxAnswer::PressOk);
     reminder::StartProgram();
     benchmark::Initialize(&argc, argv);

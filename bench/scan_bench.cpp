@@ -134,7 +134,7 @@ int main(int argc, char** argv)
     QTemporaryDir programDir;
     QTemporaryDir cacheDir;
     setenv("TMPDIR", cacheDir.path().toUtf8().constData(), 1);
-    runtime::SetProgramDirectoryForTesting(platform::GbkFromUtf8(programDir.path().toStdString()));
+    runtime::SetProgramDirectoryForTesting(programDir.path().toStdString());
     kit::SetStandingMessageBoxAnswerForTesting(kit::MessageBoxAnswer::PressOk);
 
     httplib::Server server;
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serverThread([&server] { server.listen_after_bind(); });
-    runtime::IniWrite(platform::GbkFromUtf8(programDir.path().toStdString() + "/配置.ini"),
+    runtime::IniWrite(programDir.path().toStdString() + "/配置.ini",
                       "TranslationSpeechHostSetting", "TranslationSpeechHostSetting",
                       "127.0.0.1:" + std::to_string(port));
 

@@ -4,8 +4,6 @@
 #include "runtime/Encoding.h"
 #include "runtime/Files.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <string_view>
 
@@ -117,9 +115,9 @@ class LineEnds
 
 } // namespace
 
-QString RecordsFile()
+runtime::Path RecordsFile()
 {
-    return QStringLiteral(u"待办事件.txt");
+    return "待办事件.txt";
 }
 
 runtime::Text RecordsText(const std::vector<ReminderEntry>& entries, int rows)
@@ -233,17 +231,15 @@ runtime::Text UnstorableRecordNotice()
     return Gbk("记录文件无法保存这样的内容，请修改后再试");
 }
 
-bool WriteRecordsFile(const QString& path, const runtime::Text& text)
+bool WriteRecordsFile(const runtime::Path& path, const runtime::Text& text)
 {
-    return runtime::WriteFile(QFile::encodeName(path).toStdString(),
-                              runtime::ByteBuffer(text.begin(), text.end()));
+    return runtime::WriteFile(path, runtime::ByteBuffer(text.begin(), text.end()));
 }
 
-std::optional<runtime::Text> ReadRecordsFile(const QString& path, bool* whole)
+std::optional<runtime::Text> ReadRecordsFile(const runtime::Path& path, bool* whole)
 {
     // Only a regular file is read: a FIFO or a device under the records name never blocks the load.
-    const std::optional<runtime::ByteBuffer> bytes =
-        runtime::TryReadFile(QFile::encodeName(path).toStdString());
+    const std::optional<runtime::ByteBuffer> bytes = runtime::TryReadFile(path);
     if (!bytes)
         return std::nullopt;
     runtime::Text text(bytes->begin(), bytes->end());

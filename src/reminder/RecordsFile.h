@@ -3,8 +3,6 @@
 #include "reminder/ReminderTable.h"
 #include "runtime/Types.h"
 
-#include <QString>
-
 #include <optional>
 #include <vector>
 
@@ -13,7 +11,7 @@
 namespace reminder {
 
 // "待办事件.txt", relative to the current directory.
-QString RecordsFile();
+runtime::Path RecordsFile();
 
 // One record as read back: the cells of its list row and the record line itself, each the file's own bytes.
 struct LoadedRecord
@@ -55,11 +53,11 @@ runtime::Text UnstorableRecordNotice();
 
 // Replaces the file with `text` atomically: a temporary file in the same directory is written, flushed and
 // renamed over it, so a failed save leaves the old file whole. False when the file cannot be written.
-bool WriteRecordsFile(const QString& path, const runtime::Text& text);
+bool WriteRecordsFile(const runtime::Path& path, const runtime::Text& text);
 
 // The file's text up to the first NUL byte or the first 0x1A outside a double-byte character; nullopt when
 // the file cannot be opened or read. `whole`, when given, is set to false when anything but such stop bytes
 // follows the point where the text ends.
-std::optional<runtime::Text> ReadRecordsFile(const QString& path, bool* whole = nullptr);
+std::optional<runtime::Text> ReadRecordsFile(const runtime::Path& path, bool* whole = nullptr);
 
 } // namespace reminder

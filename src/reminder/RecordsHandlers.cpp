@@ -9,10 +9,11 @@
 #include "reminder/RecordsFile.h"
 #include "reminder/ReminderTable.h"
 #include "runtime/DateTime.h"
+#include "runtime/Files.h"
+#include "runtime/Paths.h"
 #include "util/DesktopWindows.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -40,7 +41,7 @@ void SetStatus(const char* utf8)
 class RecordsLoad : public QObject
 {
   public:
-    RecordsLoad(kit::SuperlistboxEx* list, QString path, QString statusBefore)
+    RecordsLoad(kit::SuperlistboxEx* list, runtime::Path path, QString statusBefore)
         : QObject(list), list_(list), path_(std::move(path)), statusBefore_(std::move(statusBefore))
     {
     }
@@ -168,7 +169,7 @@ class RecordsLoad : public QObject
     void Done();
 
     kit::SuperlistboxEx* list_;
-    const QString path_;
+    const runtime::Path path_;
     const QString statusBefore_;
     QThread* reader_ = nullptr;
     bool parsed_ = false;
@@ -225,9 +226,9 @@ void OnLoadRecordsClicked()
     // A second load comes after the first.
     FinishPendingLoad();
     // The name is resolved now: the current directory at the click counts.
-    const QString path = QFileInfo(RecordsFile()).absoluteFilePath();
+    const runtime::Path path = runtime::AbsolutePath(RecordsFile());
     // Probed without opening: opening a FIFO would block the window until a writer came.
-    if (const QFileInfo file(path); !file.isFile() || !file.isReadable()) {
+    if (!runtime::IsReadableFile(path)) {
         util::MessageBoxAutoClose(Gbk("没有找到记录文件"), 0, Gbk("提示"));
         return;
     }

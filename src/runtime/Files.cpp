@@ -80,21 +80,53 @@ ssize_t ReadSome(int fd, std::uint8_t* buffer, std::size_t size)
     }
 }
 
-// The file a write replaces: a symbolic link is followed to its target, which need not exist yet.
-std::string FinalPath(std::string path)
+std::string DirectoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// Whether the kernel lets this process follow the link (fs.protected_symlinks): in a sticky folder that
+// everyone may write, such as /tmp, only a link of the user's own or of the folder's owner; elsewhere any.
+bool MayFollowLink(const std::string& path, const struct stat& link)
+{
+    if (link.st_uid == ::geteuid())
+        return true;
+    struct stat folder;
+    if (::stat(DirectoryOf(path).c_str(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == folder.st_uid;
+}
+
+// The file a write replaces: a symbolic link is followed to its target, which need not exist yet, where the
+// kernel would follow it. A link planted by another user in a shared folder is not: `foreignLink` is set and
+// the link itself is the entry to replace.
+struct WriteTarget
+{
+    std::string path;
+    bool foreignLink = false;
+};
+
+WriteTarget FinalPath(std::string path)
 {
     for (int depth = 0; depth < 40; ++depth) {
+        struct stat link;
+        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return {path};
+        if (!MayFollowLink(path, link))
+            return {path, true};
         std::string target(PATH_MAX, '\0');
         const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
         if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
-            return path;
+            return {path};
         target.resize(static_cast<std::size_t>(length));
         const std::size_t slash = path.rfind('/');
         if (target.front() != '/' && slash != std::string::npos)
             target = path.substr(0, slash + 1) + target;
         path = target;
     }
-    return path;
+    return {path};
 }
 
 std::string RandomSuffix()
@@ -127,28 +159,31 @@ class Replacement
     // replaced.
     bool Begin(const std::string& path, bool mayReplace)
     {
-        final_ = FinalPath(path);
+        const WriteTarget target = FinalPath(path);
+        final_ = target.path;
         const std::size_t slash = final_.rfind('/');
-        const std::string directory =
-            slash == std::string::npos ? std::string(".") : final_.substr(0, slash == 0 ? 1 : slash);
         const std::string name = slash == std::string::npos ? final_ : final_.substr(slash + 1);
         if (name.empty() || name == "." || name == "..")
             return false;
-        directory_ = directory;
+        directory_ = DirectoryOf(final_);
 
         struct stat existing;
-        const bool exists = ::stat(final_.c_str(), &existing) == 0;
+        const bool exists = ::lstat(final_.c_str(), &existing) == 0;
         if (!exists && errno != ENOENT)
             return false;
-        // Only data files are replaced; a file the user made read-only stays as it is.
-        if (exists && (!mayReplace || !S_ISREG(existing.st_mode) ||
-                       ::faccessat(AT_FDCWD, final_.c_str(), W_OK, AT_EACCESS) != 0))
+        if (exists && !mayReplace)
+            return false;
+        // Only data files are replaced, and a link that is not followed; a file the user made read-only
+        // stays as it is.
+        const bool existingFile = exists && !target.foreignLink;
+        if (existingFile && (!S_ISREG(existing.st_mode) ||
+                             ::faccessat(AT_FDCWD, final_.c_str(), W_OK, AT_EACCESS) != 0))
             return false;
 
         // Private until its mode is set; a new file gets the usual mode, less the umask.
-        const mode_t mode = exists ? 0600 : 0666;
+        const mode_t mode = existingFile ? 0600 : 0666;
         for (int attempt = 0; attempt < 100 && !file_.Valid(); ++attempt) {
-            const std::string candidate = directory + "/." + name.substr(0, 64) + "." + RandomSuffix();
+            const std::string candidate = directory_ + "/." + name.substr(0, 64) + "." + RandomSuffix();
             file_.Reset(
                 ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
             if (file_.Valid())
@@ -156,9 +191,11 @@ class Replacement
             else if (errno != EEXIST)
                 break;
         }
+        // Only a folder that refuses new files to this user leads to the write in place: a full disk or a
+        // lack of descriptors must not put the old file at risk.
         if (!file_.Valid())
-            return exists && (errno == EACCES || errno == EPERM) && BeginInPlace();
-        if (exists) {
+            return existingFile && (errno == EACCES || errno == EPERM) && BeginInPlace();
+        if (existingFile) {
             if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
                 (void)!::fchown(file_.Get(), existing.st_uid, existing.st_gid); // possible for root only
             if (::fchmod(file_.Get(), existing.st_mode & 07777) != 0)
@@ -168,6 +205,66 @@ class Replacement
     }
 
     bool Write(const std::uint8_t* data, std::size_t size)
+    {
+        // In place, nothing is written before the whole new length has its room on the disk.
+        if (inPlace_) {
+            pending_.insert(pending_.end(), data, data + size);
+            return true;
+        }
+        return WriteAll(data, size);
+    }
+
+    // Flushes the data to disk and puts the file in place; without mayReplace an existing file wins.
+    bool Commit(bool mayReplace)
+    {
+        if (inPlace_)
+            return CommitInPlace();
+        if (fault_.failFlush || ::fsync(file_.Get()) != 0 || !file_.Close())
+            return false;
+        if (fault_.failRename || !Rename(mayReplace))
+            return false;
+        temporary_.clear();
+        // The new name itself reaches the disk with its directory.
+        Descriptor directory(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (directory.Valid())
+            ::fsync(directory.Get());
+        return true;
+    }
+
+  private:
+    // A folder that lets the user write the file but not create one beside it (a shared install): the
+    // file itself is overwritten, as a save library's direct-write fallback does. The data waits in memory
+    // until the commit reserves its room, so a full disk fails with the file as it was; only an error of the
+    // disk itself can still leave it incomplete.
+    bool BeginInPlace()
+    {
+        // Read access lets the C library emulate the reservation on file systems that cannot make one.
+        for (const int access : {O_RDWR, O_WRONLY}) {
+            file_.Reset(::open(final_.c_str(), access | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+            if (file_.Valid() || errno != EACCES)
+                break;
+        }
+        struct stat opened;
+        inPlace_ = file_.Valid() && ::fstat(file_.Get(), &opened) == 0 && S_ISREG(opened.st_mode);
+        return inPlace_;
+    }
+
+    bool CommitInPlace()
+    {
+        const std::size_t size = pending_.size();
+        if (size > 0) {
+            const int reserved = ::posix_fallocate(file_.Get(), 0, static_cast<off_t>(size));
+            if (reserved != 0) {
+                errno = reserved;
+                return false;
+            }
+        }
+        return ::lseek(file_.Get(), 0, SEEK_SET) == 0 && WriteAll(pending_.data(), size) &&
+               ::ftruncate(file_.Get(), static_cast<off_t>(size)) == 0 && !fault_.failFlush &&
+               ::fsync(file_.Get()) == 0 && file_.Close();
+    }
+
+    bool WriteAll(const std::uint8_t* data, std::size_t size)
     {
         while (size > 0) {
             std::size_t piece = size;
@@ -188,36 +285,6 @@ class Replacement
             written_ += static_cast<std::size_t>(done);
         }
         return true;
-    }
-
-    // Flushes the data to disk and puts the file in place; without mayReplace an existing file wins.
-    bool Commit(bool mayReplace)
-    {
-        if (inPlace_)
-            return ::ftruncate(file_.Get(), static_cast<off_t>(written_)) == 0 && !fault_.failFlush &&
-                   ::fsync(file_.Get()) == 0 && file_.Close();
-        if (fault_.failFlush || ::fsync(file_.Get()) != 0 || !file_.Close())
-            return false;
-        if (fault_.failRename || !Rename(mayReplace))
-            return false;
-        temporary_.clear();
-        // The new name itself reaches the disk with its directory.
-        Descriptor directory(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (directory.Valid())
-            ::fsync(directory.Get());
-        return true;
-    }
-
-  private:
-    // A folder that lets the user write the file but not create one beside it (a shared install): the
-    // file itself is overwritten, as a save library's direct-write fallback does. Only there can a failing
-    // write leave the file incomplete.
-    bool BeginInPlace()
-    {
-        file_.Reset(::open(final_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-        struct stat opened;
-        inPlace_ = file_.Valid() && ::fstat(file_.Get(), &opened) == 0 && S_ISREG(opened.st_mode);
-        return inPlace_;
     }
 
     bool Rename(bool mayReplace)
@@ -242,6 +309,7 @@ class Replacement
     Descriptor file_;
     std::size_t written_ = 0;
     bool inPlace_ = false;
+    ByteBuffer pending_; // in place: the data until the commit
 };
 
 } // namespace
@@ -275,6 +343,31 @@ ByteBuffer ReadFile(const Path& path, std::size_t maxBytes)
     return TryReadFile(path, maxBytes).value_or(ByteBuffer());
 }
 
+std::optional<ByteBuffer> TryReadOwnFileStart(const Path& path, std::size_t maxBytes)
+{
+    struct stat entry;
+    if (path.empty() || ::lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode) ||
+        entry.st_uid != ::geteuid())
+        return std::nullopt;
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened;
+    if (!file.Valid() || ::fstat(file.Get(), &opened) != 0 || opened.st_dev != entry.st_dev ||
+        opened.st_ino != entry.st_ino)
+        return std::nullopt;
+    ByteBuffer bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(opened.st_size, maxBytes)));
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ReadSome(file.Get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
 bool WriteFile(const Path& path, const ByteBuffer& bytes)
 {
     if (path.empty())
@@ -304,6 +397,13 @@ bool CopyFile(const Path& source, const Path& target, bool failIfExists)
         if (!output.Write(chunk, static_cast<std::size_t>(got)))
             return false;
     }
+}
+
+bool IsReadableFile(const Path& path)
+{
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
 }
 
 bool FileExists(const Path& path)

@@ -11,9 +11,14 @@
 // Every file the program writes is replaced whole: the bytes go to a new temporary file in the same
 // directory, which is flushed to disk and renamed over the old one. On any failure the old file stays as
 // it was and no temporary file is left. A replaced file keeps its permission bits; a new one gets the
-// process's usual mode (0666 less the umask). A symbolic link stays a link and its target is replaced.
+// process's usual mode (0666 less the umask). A symbolic link stays a link and its target is replaced,
+// where the kernel would follow the link: in a sticky folder that everyone may write (/tmp), a link of
+// another user that the folder's owner does not own is not followed; the link itself is replaced where the
+// folder allows it, and the write fails where it does not.
 // Where the directory refuses the new file for lack of permission but the existing file is writable (a
-// shared install), the file is overwritten in place instead, without that guarantee.
+// shared install), the file is overwritten in place instead: only once the disk has reserved room for the
+// whole new content, so that a full disk still leaves it as it was. No other failure to create the
+// temporary file (a full disk, no descriptors left) leads to a write in place.
 namespace runtime {
 
 constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();
@@ -21,6 +26,10 @@ constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();
 // The whole file, or nullopt when the path is empty, names no regular file (a directory, a FIFO, a
 // device), the file is larger than maxBytes or cannot be read. Never blocks on special files.
 std::optional<ByteBuffer> TryReadFile(const Path& path, std::size_t maxBytes = kNoSizeLimit);
+
+// The first bytes, at most maxBytes, of a regular file of the user's own, reached through no symbolic link;
+// nullopt for anything else (a file another user placed in a shared folder among them).
+std::optional<ByteBuffer> TryReadOwnFileStart(const Path& path, std::size_t maxBytes);
 
 // As TryReadFile, with empty bytes for every failure.
 ByteBuffer ReadFile(const Path& path, std::size_t maxBytes = kNoSizeLimit);
@@ -33,6 +42,10 @@ bool WriteFile(const Path& path, const ByteBuffer& bytes);
 // Copies a regular file through the same replacement. With failIfExists an existing target stays as it is
 // and the copy fails.
 bool CopyFile(const Path& source, const Path& target, bool failIfExists = false);
+
+// True when the path names a regular file that this process may read. Nothing is opened, so a FIFO under
+// the name never blocks.
+bool IsReadableFile(const Path& path);
 
 // True when an entry (file or directory) exists at the path.
 bool FileExists(const Path& path);

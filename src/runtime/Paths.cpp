@@ -62,6 +62,16 @@ bool SetCurrentDirectoryTo(const Path& path)
     return !path.empty() && ::chdir(path.c_str()) == 0;
 }
 
+Path AbsolutePath(const Path& path)
+{
+    if (path.empty() || path.front() == '/')
+        return path;
+    const Path current = CurrentDirectory();
+    if (current.empty())
+        return path;
+    return current.back() == '/' ? current + path : current + "/" + path;
+}
+
 Path PathFromText(const Text& text)
 {
     return Utf8FromCp936(text);

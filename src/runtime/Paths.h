@@ -20,6 +20,10 @@ Path CurrentDirectory();
 // False when the directory cannot be entered.
 bool SetCurrentDirectoryTo(const Path& path);
 
+// A relative path resolved against the current directory now, byte for byte; an absolute path, or any path
+// while the current directory cannot be determined, as it is.
+Path AbsolutePath(const Path& path);
+
 // The path a CP936 text names (a path stored in a GBK file): its characters in UTF-8.
 Path PathFromText(const Text& text);
 

@@ -31,11 +31,11 @@
 #include <QEvent>
 #include <QFile>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 
 class MainWindowFixture : public ::testing::Test
@@ -43,10 +43,10 @@ class MainWindowFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tempDir_.isValid());
+        folder_.emplace(ProgramFolderName());
+        ASSERT_TRUE(folder_->Valid());
         previousDirectory_ = QDir::currentPath();
-        programDirectory_ = QFile::encodeName(tempDir_.path()).toStdString();
-        runtime::SetProgramDirectoryForTesting(programDirectory_);
+        runtime::SetProgramDirectoryForTesting(folder_->Path());
         SetNow(2030, 1, 1, 9, 0, 0);
         runtime::SetClockForTesting([this] { return now_.load(); });
         kit::SetStandingMessageBoxAnswerForTesting(kit::MessageBoxAnswer::PressOk);
@@ -138,15 +138,17 @@ protected:
 
     static std::string StatusText();
 
-    const runtime::Path& ProgramDirectory() const { return programDirectory_; }
-    QString ProgramDirectoryPath() const { return tempDir_.path(); }
+    // The program's folder, the file system's own bytes.
+    const runtime::Path& ProgramDirectory() const { return folder_->Path(); }
+
+    // The program works in a folder of any name: by default one whose name is partly no UTF-8 at all.
+    virtual std::string ProgramFolderName() const { return kForeignFolderName; }
 
     bool startProgram_ = true;
 
 private:
-    QTemporaryDir tempDir_{ForeignFolderTemplate()}; // the program works in a folder of any name
+    std::optional<ForeignFolder> folder_;
     QString previousDirectory_;
-    runtime::Path programDirectory_;
     std::atomic<runtime::DateTime> now_{0}; // read by the scan worker's clock
     int messageBoxesBefore_ = 0;
     bool started_ = false;

@@ -9,6 +9,7 @@
 #include "kit/PictureEx.h"
 #include "kit/SliderbarEx.h"
 #include "kit/Timer.h"
+#include "runtime/Files.h"
 #include "kit/TrayIcon.h"
 #include "kit/WindowEx.h"
 #include "kit/WindowRegistry.h"
@@ -190,9 +191,9 @@ TEST_F(MainWindowTest, CreatedEventPreparesTheWindowAndTheState)
         ASSERT_EQ(entry, reminder::ReminderEntry{});
 
     // Starting reads the settings file but never writes one.
-    EXPECT_FALSE(QFile::exists(ProgramDirectoryPath() + "/配置.ini"));
+    EXPECT_FALSE(runtime::FileExists(ProgramDirectory() + "/配置.ini"));
     // The records file is opened by a relative name: the current directory is the program's.
-    EXPECT_EQ(QDir::current().canonicalPath(), QDir(ProgramDirectoryPath()).canonicalPath());
+    EXPECT_EQ(runtime::CurrentDirectory(), ProgramDirectory());
 }
 
 class BuiltWindowTest : public MainWindowFixture

@@ -2,14 +2,13 @@
 
 #include "reminder/RecordsFile.h"
 #include "reminder/RecordsHandlers.h"
+#include "runtime/Files.h"
 
 #include "platform/CodePage.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTimer>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,20 +57,24 @@ LoadedRecord Record(int index, const std::string& name, const std::string& time,
             Line(index, name, time, eventText, status)};
 }
 
-Text ReadAll(const QString& path)
+Text ReadAll(const runtime::Path& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
         return "<unreadable>";
-    const QByteArray bytes = file.readAll();
-    return Text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return Text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteAll(const QString& path, const Text& text)
+void WriteAll(const runtime::Path& path, const Text& text)
 {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.data(), static_cast<qint64>(text.size()));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(out.write(text.data(), static_cast<std::streamsize>(text.size())).flush());
+}
+
+bool IsDirectory(const runtime::Path& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Lowers the largest file this process may write, so a save fails part-way even for root.
@@ -329,9 +332,9 @@ TEST(RecordsParse, TheRecordFileCanHoldWhatLoadsBackUnchanged)
 
 TEST(RecordsFileIo, WritesAndReadsTheExactBytes)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(reminder::RecordsFile());
+    ForeignFolder dir;
+    ASSERT_TRUE(dir.Valid());
+    const runtime::Path path = dir.FilePath(reminder::RecordsFile());
     const Text text = Line(1, "张三", "2030-01-01 10:05", "开\r\n会");
 
     EXPECT_FALSE(reminder::ReadRecordsFile(path).has_value());
@@ -340,17 +343,17 @@ TEST(RecordsFileIo, WritesAndReadsTheExactBytes)
     EXPECT_EQ(reminder::ReadRecordsFile(path), text);
 
     ASSERT_TRUE(reminder::WriteRecordsFile(path, ""));
-    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(runtime::FileExists(path));
     EXPECT_EQ(ReadAll(path), "");
     EXPECT_EQ(reminder::ReadRecordsFile(path), Text());
     // Nothing but the file is left in the directory.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{reminder::RecordsFile()});
+    EXPECT_EQ(EntryNames(dir.Path()), std::vector<std::string>{reminder::RecordsFile()});
 }
 
 TEST(RecordsFileIo, ReadingStopsAtNulAndAtEndOfFileMarkerOutsideDoubleByteCharacters)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("records.txt");
+    ForeignFolder dir;
+    const runtime::Path path = dir.FilePath("records.txt");
     const struct
     {
         Text content;
@@ -383,7 +386,7 @@ TEST(RecordsFileIo, ReadingStopsAtNulAndAtEndOfFileMarkerOutsideDoubleByteCharac
         EXPECT_EQ(reminder::ReadRecordsFile(path), c.expected);
     }
     // A directory is no records file.
-    EXPECT_FALSE(reminder::ReadRecordsFile(dir.path()).has_value());
+    EXPECT_FALSE(reminder::ReadRecordsFile(dir.Path()).has_value());
 
     // Reading that stops before the end of the file is no whole read, unless only stop bytes follow.
     const struct
@@ -407,9 +410,9 @@ TEST(RecordsFileIo, ReadingStopsAtNulAndAtEndOfFileMarkerOutsideDoubleByteCharac
 
 TEST(RecordsFileIo, AFailedWriteReportsFalseAndKeepsTheOldFile)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(reminder::RecordsFile());
+    ForeignFolder dir;
+    ASSERT_TRUE(dir.Valid());
+    const runtime::Path path = dir.FilePath(reminder::RecordsFile());
     const Text old = Line(1, "旧", "t", "e");
     ASSERT_TRUE(reminder::WriteRecordsFile(path, old));
 
@@ -426,12 +429,12 @@ TEST(RecordsFileIo, AFailedWriteReportsFalseAndKeepsTheOldFile)
         }
         EXPECT_EQ(ReadAll(path), old);
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{reminder::RecordsFile()});
+    EXPECT_EQ(EntryNames(dir.Path()), std::vector<std::string>{reminder::RecordsFile()});
 
-    EXPECT_FALSE(reminder::WriteRecordsFile(dir.filePath("missing/records.txt"), old));
-    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
-    EXPECT_FALSE(reminder::WriteRecordsFile(dir.filePath("folder"), old));
-    EXPECT_TRUE(QFileInfo(dir.filePath("folder")).isDir());
+    EXPECT_FALSE(reminder::WriteRecordsFile(dir.FilePath("missing/records.txt"), old));
+    ASSERT_EQ(::mkdir(dir.FilePath("folder").c_str(), 0755), 0);
+    EXPECT_FALSE(reminder::WriteRecordsFile(dir.FilePath("folder"), old));
+    EXPECT_TRUE(IsDirectory(dir.FilePath("folder")));
 }
 
 // The handlers on the real main window, in a temporary program directory that is the current directory.
@@ -444,7 +447,7 @@ class RecordsTest : public MainWindowFixture
         reminder::SetRecordsLoadSliceForTesting(0);
     }
 
-    QString RecordsPath() const { return QDir::current().filePath(reminder::RecordsFile()); }
+    static runtime::Path RecordsPath() { return runtime::CurrentDirectory() + "/" + reminder::RecordsFile(); }
 
     // Clicks 读取记录 and waits until the load has ended.
     void LoadRecords()
@@ -511,9 +514,9 @@ class RecordsTest : public MainWindowFixture
 
 TEST_F(RecordsTest, SavingAnEmptyListLeavesAnEmptyFile)
 {
-    EXPECT_EQ(QDir::current(), QDir(ProgramDirectoryPath()));
+    EXPECT_EQ(runtime::CurrentDirectory(), ProgramDirectory());
     reminder::OnSaveRecordsClicked();
-    EXPECT_TRUE(QFile::exists(RecordsPath()));
+    EXPECT_TRUE(runtime::FileExists(RecordsPath()));
     EXPECT_EQ(ReadAll(RecordsPath()), "");
     EXPECT_EQ(StatusText(), "保存记录成功");
     EXPECT_EQ(MessageBoxesShown(), 0);
@@ -613,7 +616,7 @@ TEST_F(RecordsTest, AMissingFileOrOneThatIsNoRegularFileShowsTheBoxAndChangesNot
     for (const bool fifo : {false, true}) {
         SCOPED_TRACE(fifo ? "fifo" : "missing");
         if (fifo) {
-            ASSERT_EQ(::mkfifo(RecordsPath().toUtf8().constData(), 0600), 0);
+            ASSERT_EQ(::mkfifo(RecordsPath().c_str(), 0600), 0);
         }
         LoadRecords();
         EXPECT_EQ(MessageBoxesShown(), fifo ? 2 : 1);
@@ -640,23 +643,51 @@ TEST_F(RecordsTest, AFailedSaveSaysSoAndKeepsTheOldFile)
     EXPECT_EQ(ReadAll(RecordsPath()), old);
 
     // The records path is a directory.
-    ASSERT_TRUE(QFile::remove(RecordsPath()));
-    ASSERT_TRUE(QDir::current().mkdir(reminder::RecordsFile()));
+    ASSERT_EQ(::unlink(RecordsPath().c_str()), 0);
+    ASSERT_EQ(::mkdir(RecordsPath().c_str(), 0755), 0);
     reminder::OnSaveRecordsClicked();
     EXPECT_EQ(MessageBoxesShown(), 2);
     EXPECT_EQ(LastMessageBoxText(), "保存记录失败");
-    EXPECT_TRUE(QFileInfo(RecordsPath()).isDir());
+    EXPECT_TRUE(IsDirectory(RecordsPath()));
 }
+
+// A zip made on a Chinese system unpacks 资料 as its GBK bytes, and Linux allows any bytes in a name: the
+// records are found and saved back in such a folder.
+class RecordsInAnyFolderTest : public RecordsTest, public ::testing::WithParamInterface<std::string>
+{
+  protected:
+    std::string ProgramFolderName() const override { return GetParam(); }
+};
+
+TEST_P(RecordsInAnyFolderTest, LoadAndSaveFindTheFileBesideTheProgram)
+{
+    ASSERT_EQ(runtime::CurrentDirectory(), ProgramDirectory());
+    WriteAll(RecordsPath(), ThreeLines());
+    LoadRecords();
+    EXPECT_EQ(MessageBoxesShown(), 0);
+    ASSERT_EQ(Rows(), 3);
+    ExpectThreeRowsFrom(1);
+    reminder::OnSaveRecordsClicked();
+    EXPECT_EQ(StatusText(), "保存记录成功");
+    EXPECT_EQ(ReadAll(RecordsPath()), ThreeLines());
+    EXPECT_EQ(EntryNames(ProgramDirectory()), std::vector<std::string>{reminder::RecordsFile()});
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderNames, RecordsInAnyFolderTest,
+                         ::testing::Values(kGbkFolderName, kNoUtf8FolderName),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                             return param.index == 0 ? std::string("Gbk") : std::string("NoUtf8");
+                         });
 
 TEST_F(RecordsTest, TheFileNameFollowsTheCurrentDirectory)
 {
-    QTemporaryDir other;
-    ASSERT_TRUE(other.isValid());
+    ForeignFolder other(kGbkFolderName);
+    ASSERT_TRUE(other.Valid());
     AddReminder("甲", "2030-02-01 10:00", "一");
-    ASSERT_TRUE(QDir::setCurrent(other.path()));
+    ASSERT_TRUE(runtime::SetCurrentDirectoryTo(other.Path()));
     reminder::OnSaveRecordsClicked();
-    EXPECT_FALSE(QFile::exists(QDir(ProgramDirectoryPath()).filePath(reminder::RecordsFile())));
-    EXPECT_EQ(ReadAll(QDir(other.path()).filePath(reminder::RecordsFile())),
+    EXPECT_FALSE(runtime::FileExists(ProgramDirectory() + "/" + reminder::RecordsFile()));
+    EXPECT_EQ(ReadAll(other.FilePath(reminder::RecordsFile())),
               Line(1, "甲", "2030-02-01 10:00", "一"));
     LoadRecords();
     EXPECT_EQ(Rows(), 2);
@@ -679,7 +710,7 @@ TEST_F(RecordsTest, ARecordOfManyMegabytesLoadsWithTheOthersAndSavesBack)
     EXPECT_EQ(Cell(3, 2), "丙");
     EXPECT_EQ(StatusText(), "导入成功");
     EXPECT_EQ(MessageBoxesShown(), 0);
-    QFile::remove(RecordsPath());
+    ::unlink(RecordsPath().c_str());
     reminder::OnSaveRecordsClicked();
     EXPECT_TRUE(ReadAll(RecordsPath()) == text);
 }
@@ -777,7 +808,7 @@ TEST_F(RecordsTest, LoadThenSaveGivesBackEveryByteOfEveryRecord)
     LoadRecords();
     ASSERT_EQ(Rows(), 3);
     EXPECT_EQ(StatusText(), "导入成功");
-    QFile::remove(RecordsPath());
+    ::unlink(RecordsPath().c_str());
     reminder::OnSaveRecordsClicked();
     EXPECT_EQ(ReadAll(RecordsPath()), text);
 }

@@ -11,6 +11,8 @@
 #include "support/LocalHttpServer.h"
 #include "support/SpeechPlayback.h"
 
+#include <QTemporaryDir>
+
 #include <atomic>
 #include <memory>
 #include <optional>

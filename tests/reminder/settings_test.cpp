@@ -17,6 +17,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct Layered
@@ -33,17 +38,16 @@ Layered MainLayered()
     return {info.layered.alpha, info.layered.flags, info.visible};
 }
 
-std::string RawBytes(const QString& path)
+std::string RawBytes(const runtime::Path& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void PutRawBytes(const QString& path, const std::string& bytes)
+void PutRawBytes(const runtime::Path& path, const std::string& bytes)
 {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush());
 }
 
 } // namespace
@@ -61,11 +65,7 @@ class SettingsTest : public MainWindowFixture
     }
 
     runtime::Path SettingsPath() const { return ProgramDirectory() + "/配置.ini"; }
-    QString SettingsQPath() const { return ProgramDirectoryPath() + "/配置.ini"; }
-    QStringList ProgramDirectoryEntries() const
-    {
-        return QDir(ProgramDirectoryPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
+    std::vector<std::string> ProgramDirectoryEntries() const { return EntryNames(ProgramDirectory()); }
 
     // A user's 4090-byte settings file whose last line is the speech host setting, then every setting
     // changed on a disk that cannot take it: the file stays whole and no temporary file is left.
@@ -83,10 +83,10 @@ class SettingsTest : public MainWindowFixture
         }
         settings += last;
         ASSERT_EQ(settings.size(), 4090u);
-        PutRawBytes(SettingsQPath(), settings);
+        PutRawBytes(SettingsPath(), settings);
         StartProgramForTest();
         fillDisk();
-        const QStringList entries = ProgramDirectoryEntries();
+        const std::vector<std::string> entries = ProgramDirectoryEntries();
 
         reminder::PopupBox()->click();
         reminder::TransparencySlider()->setValue(200);
@@ -94,7 +94,7 @@ class SettingsTest : public MainWindowFixture
         reminder::OnCustomSkinClicked();
         reminder::SaveSkinBox()->click();
 
-        EXPECT_EQ(RawBytes(SettingsQPath()), settings);
+        EXPECT_EQ(RawBytes(SettingsPath()), settings);
         EXPECT_EQ(ProgramDirectoryEntries(), entries);
         // Nothing is said; the controls keep their new state.
         EXPECT_TRUE(reminder::PopupBox()->Checked());
@@ -167,14 +167,14 @@ TEST_F(SettingsTest, StoredTransparencyIsReadAsAByteWithinTheSlidersRange)
                           Case{"261", 5}, Case{"200abc", 200}, Case{"２００", 200}, Case{" 77", 77}}) {
         SCOPED_TRACE(c.stored);
         Store("透明度", c.stored);
-        const std::string stored = RawBytes(SettingsQPath());
+        const std::string stored = RawBytes(SettingsPath());
         StartProgramForTest();
         EXPECT_EQ(MainLayered().alpha, c.alpha);
         EXPECT_EQ(MainLayered().flags, kit::kLayeredAlpha);
         EXPECT_TRUE(MainLayered().visible);
         ASSERT_NE(reminder::MainTrayIcon(), nullptr);
         EXPECT_EQ(reminder::TransparencySlider()->Position(), 160);
-        EXPECT_EQ(RawBytes(SettingsQPath()), stored);
+        EXPECT_EQ(RawBytes(SettingsPath()), stored);
         EndProgramForTest();
     }
 }
@@ -330,7 +330,7 @@ TEST_F(SettingsTest, AFailingDiskLeavesTheSettingsFileWhole)
 
 TEST_F(SettingsTest, AFullDiskLeavesTheSettingsFileWhole)
 {
-    SmallTmpfs disk(ProgramDirectoryPath().toStdString(), 64 * 1024);
+    SmallTmpfs disk(ProgramDirectory(), 64 * 1024);
     if (!disk.Mounted())
         GTEST_SKIP() << "no tmpfs here: " << disk.Why();
     ChangeEverySettingOnAFullDisk([&disk] { ASSERT_TRUE(disk.Fill()); });

@@ -6,9 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace runtime;
@@ -18,9 +15,9 @@ namespace {
 class FilesTest : public testing::Test
 {
   protected:
-    runtime::Path Path(const char* utf8Name) const { return dir_.path().toStdString() + "/" + utf8Name; }
+    runtime::Path Path(const char* utf8Name) const { return dir_.FilePath(utf8Name); }
 
-    QTemporaryDir dir_{ForeignFolderTemplate()};
+    ForeignFolder dir_;
 };
 
 TEST_F(FilesTest, WritesAndReadsBytesIncludingZeros)
@@ -47,7 +44,7 @@ TEST_F(FilesTest, NamesReachTheDiskAsTheyAre)
 {
     const Text path = Path("待办事件.txt");
     ASSERT_TRUE(WriteFile(path, ByteBuffer{'o', 'k'}));
-    EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("待办事件.txt"))));
+    EXPECT_EQ(EntryNames(dir_.Path()), std::vector<std::string>{"待办事件.txt"});
     EXPECT_EQ(ReadFile(path), (ByteBuffer{'o', 'k'}));
 }
 
@@ -55,7 +52,7 @@ TEST_F(FilesTest, FailuresGiveEmptyBytesOrFalse)
 {
     const Text missing = Path("missing.txt");
     const Text inMissingDirectory = Path("no/such/dir/file.txt");
-    const Text directory = dir_.path().toStdString();
+    const Text directory = dir_.Path();
 
     EXPECT_TRUE(ReadFile(missing).empty());
     EXPECT_TRUE(ReadFile("").empty());
@@ -85,14 +82,14 @@ mode_t ModeOf(const Text& path)
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
-QStringList Entries(const QTemporaryDir& dir)
+std::vector<std::string> Entries(const ForeignFolder& dir)
 {
-    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return EntryNames(dir.Path());
 }
 
 TEST_F(FilesTest, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile)
 {
-    SmallTmpfs disk(dir_.path().toStdString(), 64 * 1024);
+    SmallTmpfs disk(dir_.Path(), 64 * 1024);
     if (!disk.Mounted())
         GTEST_SKIP() << "no tmpfs here: " << disk.Why();
     const Text path = Path("配置.ini");
@@ -107,7 +104,27 @@ TEST_F(FilesTest, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile)
     EXPECT_FALSE(WriteFile(Path("new.mp3"), ByteBuffer(100, 'n')));
     EXPECT_FALSE(CopyFile(Path("source.mp3"), path));
     EXPECT_EQ(Bytes(ReadFile(path)), old);
-    EXPECT_EQ(Entries(dir_), (QStringList{"filler", "source.mp3", "配置.ini"}));
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"filler", "source.mp3", "配置.ini"}));
+}
+
+// Only a folder that refuses new files to the user leads to a write in place. A temporary file refused for
+// another reason (here the disk has no file entries left, though room for data) fails the write and leaves
+// the old file as it was.
+TEST_F(FilesTest, NoRoomForTheTemporaryFileFailsTheWriteInsteadOfWritingInPlace)
+{
+    SmallTmpfs disk(dir_.Path(), 1 << 20, 8);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs here: " << disk.Why();
+    const Text path = Path("配置.ini");
+    const std::string old(3000, 'o');
+    ASSERT_TRUE(WriteFile(path, BufferOf(old)));
+    ASSERT_TRUE(disk.FillEntries());
+    const std::vector<std::string> before = Entries(dir_);
+
+    EXPECT_FALSE(WriteFile(path, BufferOf("short")));
+    EXPECT_FALSE(WriteFile(path, ByteBuffer(5000, 'n')));
+    EXPECT_EQ(Bytes(ReadFile(path)), old);
+    EXPECT_EQ(Entries(dir_), before);
 }
 
 // The same failures, and those a full disk does not show (flush, rename), on any machine.
@@ -135,7 +152,7 @@ TEST_F(FilesTest, EveryFailingStepLeavesTheOldFileWholeAndNoTemporaryFile)
             if (existing) {
                 ASSERT_TRUE(WriteFile(path, BufferOf(old)));
             }
-            const QStringList before = Entries(dir_);
+            const std::vector<std::string> before = Entries(dir_);
 
             SetWriteFaultForTesting(f.fault);
             EXPECT_FALSE(WriteFile(path, ByteBuffer(5000, 'n')));
@@ -192,7 +209,7 @@ TEST_F(FilesTest, OnlyRegularFilesAreReadOrReplaced)
 {
     const Text fifo = Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    const Text directory = dir_.path().toStdString();
+    const Text directory = dir_.Path();
     for (const Text& special : {fifo, Text("/dev/zero"), directory}) {
         SCOPED_TRACE(special);
         EXPECT_FALSE(TryReadFile(special).has_value());
@@ -202,7 +219,7 @@ TEST_F(FilesTest, OnlyRegularFilesAreReadOrReplaced)
     EXPECT_FALSE(WriteFile(fifo, BufferOf("a")));
     EXPECT_FALSE(CopyFile(Path("missing"), fifo));
     EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
-    EXPECT_EQ(Entries(dir_), QStringList{"fifo"});
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"fifo"});
 }
 
 TEST_F(FilesTest, AReadStopsAtItsSizeLimitWithoutReadingTheFile)

@@ -3,11 +3,12 @@
 #include "runtime/Paths.h"
 #include "support/ForeignNames.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 using namespace runtime;
@@ -40,10 +41,12 @@ TEST(Paths, CurrentDirectoryFollowsChanges)
 {
     const Text original = CurrentDirectory();
     ASSERT_FALSE(original.empty());
-    QTemporaryDir temp(ForeignFolderTemplate());
-    const QString chinese = temp.filePath(QStringLiteral("目录"));
-    ASSERT_TRUE(QDir().mkpath(chinese));
-    const Text target = FromQt(QDir(chinese).canonicalPath());
+    ForeignFolder temp;
+    ASSERT_EQ(::mkdir(temp.FilePath("目录").c_str(), 0700), 0);
+    char* canonical = ::realpath(temp.FilePath("目录").c_str(), nullptr);
+    ASSERT_NE(canonical, nullptr);
+    const Text target = canonical;
+    std::free(canonical);
 
     ASSERT_TRUE(SetCurrentDirectoryTo(target));
     EXPECT_EQ(CurrentDirectory(), target);

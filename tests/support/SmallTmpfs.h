@@ -9,7 +9,8 @@
 class SmallTmpfs
 {
   public:
-    SmallTmpfs(const std::string& directory, std::size_t bytes);
+    // With `inodes`, the disk also holds at most that many files and folders (its root among them).
+    SmallTmpfs(const std::string& directory, std::size_t bytes, std::size_t inodes = 0);
     ~SmallTmpfs();
     SmallTmpfs(const SmallTmpfs&) = delete;
     SmallTmpfs& operator=(const SmallTmpfs&) = delete;
@@ -19,6 +20,8 @@ class SmallTmpfs
 
     // Takes every byte that is left with a filler file; false when the disk would not fill.
     bool Fill();
+    // Takes every file entry that is left with empty files; false when the disk would not fill.
+    bool FillEntries();
 
   private:
     std::string directory_;

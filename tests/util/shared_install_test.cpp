@@ -1,27 +1,24 @@
 // A shared install: the program's folder belongs to another user and lets nobody else create files, while
-// 配置.ini in it may be written by everyone. Settings must still land there, written in place.
+// 配置.ini and 待办事件.txt in it may be written by everyone. Saves must still land there, written in place,
+// and a full disk must fail them with the files as they were.
 
 #include "platform/CodePage.h"
 #include "runtime/Files.h"
 #include "runtime/Ini.h"
 #include "support/ForeignNames.h"
+#include "support/SmallTmpfs.h"
+#include "util/FileWriteProbe.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
-
-constexpr uid_t kUnprivilegedId = 65534; // nobody, nogroup
 
 std::string Bytes(const runtime::ByteBuffer& bytes)
 {
@@ -33,76 +30,61 @@ runtime::ByteBuffer BufferOf(const std::string& text)
     return runtime::ByteBuffer(text.begin(), text.end());
 }
 
+std::string Gbk(const std::string& utf8)
+{
+    return platform::GbkFromUtf8(utf8);
+}
+
+// n record lines as the add button writes them.
+std::string Records(int n)
+{
+    std::string text;
+    for (int i = 1; i <= n; ++i)
+        text += Gbk("[" + std::to_string(i) + "]    姓名：【张三】  时间：{2030-01-01 10:05}   事件：（开会讨论第" +
+                    std::to_string(i) + "项议题）  <等待执行>\r\n");
+    return text;
+}
+
 class SharedInstallTest : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root to play another user with setpriv";
-        setpriv_ = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv_.isEmpty())
-            GTEST_SKIP() << "setpriv (util-linux) is not installed";
-        // Both folders are owned by root and open to everyone for reading only; the probe is copied out of
-        // the build folder, which the unprivileged user may not be able to reach.
-        ASSERT_TRUE(folder_.isValid());
-        ASSERT_TRUE(probeFolder_.isValid());
-        probe_ = probeFolder_.filePath(QStringLiteral("settings_write_probe"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_SETTINGS_WRITE_PROBE), probe_));
-        for (const QString& path : {folder_.path(), probeFolder_.path(), probe_})
-            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
-        if (RunAsNobody({QStringLiteral("/bin/test"), QStringLiteral("-x"), folder_.path()}) != true ||
-            RunAsNobody({QStringLiteral("/bin/test"), QStringLiteral("-x"), probe_}) != true)
-            GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder "
-                         << QDir::tempPath().toStdString();
+        if (!probe_.Unavailable().empty())
+            GTEST_SKIP() << probe_.Unavailable();
+        // Owned by root and open to everyone for reading only.
+        ASSERT_TRUE(folder_.Valid());
+        ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
+        if (!nobody_.CanReach(folder_.Path()))
+            GTEST_SKIP() << "the unprivileged user cannot reach " << folder_.Path();
     }
 
-    runtime::Path Settings() const
-    {
-        return QFile::encodeName(QDir(folder_.path()).filePath(QStringLiteral("配置.ini"))).toStdString();
-    }
+    runtime::Path Settings() const { return folder_.FilePath("配置.ini"); }
+    runtime::Path RecordsFile() const { return folder_.FilePath("待办事件.txt"); }
 
     // Creates the file as root with the mode given.
-    void Place(const runtime::Path& path, const std::string& content, mode_t mode) const
+    static void Place(const runtime::Path& path, const std::string& content, mode_t mode)
     {
         ASSERT_TRUE(runtime::WriteFile(path, BufferOf(content)));
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     }
 
-    // Stores the setting as the unprivileged user; true when the write reported success.
-    std::optional<bool> StoreAsNobody(const runtime::Path& file, const char* name, const char* value) const
+    std::optional<bool> StoreAsNobody(const runtime::Path& file, const char* name, const std::string& value) const
     {
-        return RunAsNobody(
-            {probe_, QString::fromStdString(file), QString::fromUtf8(name), QString::fromUtf8(value)});
+        return probe_.StoreSetting(file, name, value);
     }
 
-    // The command's success as the unprivileged user; nullopt when it could not run.
-    std::optional<bool> RunAsNobody(const QStringList& command) const
-    {
-        const QString id = QString::number(kUnprivilegedId);
-        QProcess process;
-        process.start(setpriv_, QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
-                                            QStringLiteral("--clear-groups"), QStringLiteral("--")} +
-                                    command);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return std::nullopt;
-        if (process.exitCode() > 1)
-            return std::nullopt;
-        return process.exitCode() == 0;
-    }
-
-    QString setpriv_;
-    QString probe_;
-    QTemporaryDir folder_{ForeignFolderTemplate()};
-    QTemporaryDir probeFolder_;
+    AsUser nobody_;
+    FileWriteProbe probe_{nobody_};
+    ForeignFolder folder_{"Daten-ñ-문서"}; // handed to the probe, so in UTF-8
 };
 
 // What the same writes leave in a file that may be replaced as usual.
-std::string ExpectedAfter(std::string before, const char* name, const char* value)
+std::string ExpectedAfter(std::string before, const char* name, const std::string& value)
 {
     runtime::ByteBuffer bytes = BufferOf(before);
-    const runtime::Text key = platform::GbkFromUtf8(name);
-    EXPECT_TRUE(runtime::IniWriteBytes(bytes, key, key, platform::GbkFromUtf8(value)));
+    const runtime::Text key = Gbk(name);
+    EXPECT_TRUE(runtime::IniWriteBytes(bytes, key, key, Gbk(value)));
     return Bytes(bytes);
 }
 
@@ -110,9 +92,8 @@ std::string ExpectedAfter(std::string before, const char* name, const char* valu
 
 TEST_F(SharedInstallTest, ASettingLandsInAWritableFileOfAFolderThatRefusesNewFiles)
 {
-    const std::string before =
-        platform::GbkFromUtf8("[皮肤]\r\n皮肤=/usr/share/backgrounds/a-long-name.png\r\n"
-                              "[弹窗提示]\r\n弹窗提示=\r\n[透明度]\r\n透明度=200\r\n");
+    const std::string before = Gbk("[皮肤]\r\n皮肤=/usr/share/backgrounds/a-long-name.png\r\n"
+                                   "[弹窗提示]\r\n弹窗提示=\r\n[透明度]\r\n透明度=200\r\n");
     Place(Settings(), before, 0666);
 
     // Ticked, then unticked: the second write is shorter, so the file must also lose its old end.
@@ -127,8 +108,7 @@ TEST_F(SharedInstallTest, ASettingLandsInAWritableFileOfAFolderThatRefusesNewFil
     ASSERT_EQ(::stat(Settings().c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 0u);
     EXPECT_EQ(info.st_mode & 07777, 0666u);
-    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("配置.ini")});
+    EXPECT_EQ(EntryNames(folder_.Path()), std::vector<std::string>{"配置.ini"});
 }
 
 TEST_F(SharedInstallTest, WhatTheUserMayNotWriteStaysAsItWas)
@@ -139,8 +119,44 @@ TEST_F(SharedInstallTest, WhatTheUserMayNotWriteStaysAsItWas)
     EXPECT_EQ(Bytes(runtime::ReadFile(Settings())), before);
 
     // No file to write in place: the folder refuses the new one.
-    const runtime::Path missing =
-        QFile::encodeName(QDir(folder_.path()).filePath(QStringLiteral("new.ini"))).toStdString();
+    const runtime::Path missing = folder_.FilePath("new.ini");
     EXPECT_EQ(StoreAsNobody(missing, "弹窗提示", "真"), false);
     EXPECT_FALSE(runtime::FileExists(missing));
+}
+
+// A write in place that no longer fits on a full disk fails before it touches the file; one that fits in the
+// room the file already has still lands.
+TEST_F(SharedInstallTest, AFullDiskFailsAWriteInPlaceWithTheFileAsItWas)
+{
+    SmallTmpfs disk(folder_.Path(), 256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs here: " << disk.Why();
+    ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
+
+    // A user's settings file of 4090 bytes, its speech host last; a page of the disk holds 4096.
+    std::string settings = Gbk("[皮肤]\r\n皮肤=\r\n[透明度]\r\n透明度=120\r\n");
+    const std::string host = "[TranslationSpeechHostSetting]\r\nTranslationSpeechHostSetting=tts.example.org\r\n";
+    while (settings.size() + host.size() + 100 <= 4090)
+        settings += "; " + std::string(96, '-') + "\r\n";
+    settings += "; " + std::string(4090 - settings.size() - host.size() - 4, '-') + "\r\n" + host;
+    ASSERT_EQ(settings.size(), 4090u);
+    Place(Settings(), settings, 0666);
+    const std::string records = Records(500);
+    Place(RecordsFile(), records, 0666);
+    ASSERT_TRUE(disk.Fill());
+
+    // A longer skin path, a new section, more records.
+    EXPECT_EQ(probe_.Write(Settings(), ExpectedAfter(settings, "皮肤", "/home/user/Pictures/skin.png")), false);
+    EXPECT_EQ(StoreAsNobody(Settings(), "弹窗提示", "真"), false);
+    EXPECT_EQ(Bytes(runtime::ReadFile(Settings())), settings);
+    EXPECT_EQ(probe_.Write(RecordsFile(), Records(600)), false);
+    EXPECT_EQ(Bytes(runtime::ReadFile(RecordsFile())), records);
+
+    // Shorter content fits where the longer was.
+    const std::string shorter = ExpectedAfter(settings, "透明度", "99");
+    EXPECT_EQ(probe_.Write(Settings(), shorter), true);
+    EXPECT_EQ(Bytes(runtime::ReadFile(Settings())), shorter);
+    EXPECT_EQ(probe_.Write(RecordsFile(), Records(400)), true);
+    EXPECT_EQ(Bytes(runtime::ReadFile(RecordsFile())), Records(400));
+    EXPECT_EQ(EntryNames(folder_.Path()), (std::vector<std::string>{"filler", "待办事件.txt", "配置.ini"}));
 }

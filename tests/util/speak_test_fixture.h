@@ -10,8 +10,6 @@
 #include "support/SpeechPlayback.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,8 +75,8 @@ class SpeechFixture : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root_.isValid());
-        root = root_.path().toStdString();
+        ASSERT_TRUE(root_.Valid());
+        root = root_.Path();
         programDir = root + "/program";
         tmpDir = root + "/tmp";
         saveDir = root + "/save";
@@ -128,7 +126,7 @@ class SpeechFixture : public ::testing::Test
     std::string root, programDir, tmpDir, saveDir;
 
   private:
-    QTemporaryDir root_{ForeignFolderTemplate()}; // program folder and $TMPDIR of any name
+    ForeignFolder root_; // program folder and $TMPDIR of any name
     std::optional<testsupport::SpeechPlayback> playback_;
 };
 

@@ -1,0 +1,61 @@
+#pragma once
+
+// Runs a command as another user, for tests of folders that users share (a shared install, /tmp). It goes
+// through setpriv (util-linux) and needs root; Unavailable() says why it cannot run here.
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+
+class AsUser
+{
+  public:
+    static constexpr uid_t kNobody = 65534; // nobody, nogroup
+
+    explicit AsUser(uid_t id = kNobody) : id_(id) {}
+
+    std::string Unavailable() const
+    {
+        if (::geteuid() != 0)
+            return "needs root to play another user with setpriv";
+        if (Setpriv().isEmpty())
+            return "setpriv (util-linux) is not installed";
+        return {};
+    }
+
+    // Whether the command succeeded (exit code 0) or failed (1); nullopt when it could not run or ended
+    // otherwise.
+    std::optional<bool> Run(const QStringList& command) const
+    {
+        const QString id = QString::number(id_);
+        QProcess process;
+        process.start(Setpriv(), QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                                             QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+                                     command);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return std::nullopt;
+        if (process.exitCode() > 1)
+            return std::nullopt;
+        return process.exitCode() == 0;
+    }
+
+    // Whether the user can reach (search) the path.
+    bool CanReach(const std::string& path) const
+    {
+        return Run({QStringLiteral("/bin/test"), QStringLiteral("-x"), QString::fromStdString(path)}) == true;
+    }
+
+    uid_t Id() const { return id_; }
+
+  private:
+    static QString Setpriv() { return QStandardPaths::findExecutable(QStringLiteral("setpriv")); }
+
+    uid_t id_;
+};

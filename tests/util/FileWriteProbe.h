@@ -1,0 +1,67 @@
+#pragma once
+
+// The file write probe (file_write_probe.cpp) run as another user. It is copied into a folder of its own
+// that everyone can reach, since the build folder may be out of the other user's reach.
+
+#include "support/AsUser.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+class FileWriteProbe
+{
+  public:
+    explicit FileWriteProbe(const AsUser& user) : user_(user)
+    {
+        why_ = user_.Unavailable();
+        if (!why_.empty())
+            return;
+        const std::string folder = QFile::encodeName(folder_.path()).toStdString();
+        probe_ = folder + "/file_write_probe";
+        source_ = folder + "/source";
+        if (!folder_.isValid() ||
+            !QFile::copy(QStringLiteral(VELMORA_FILE_WRITE_PROBE), QFile::decodeName(probe_.c_str())) ||
+            ::chmod(folder.c_str(), 0755) != 0 || ::chmod(probe_.c_str(), 0755) != 0)
+            why_ = "cannot copy the probe";
+        else if (!user_.CanReach(probe_))
+            why_ = "the unprivileged user cannot reach the temporary folder " + folder;
+    }
+
+    // Empty when the probe can run as the user.
+    const std::string& Unavailable() const { return why_; }
+
+    // Stores the setting in `file` as the settings handlers do; whether the write reported success.
+    std::optional<bool> StoreSetting(const std::string& file, const std::string& name,
+                                     const std::string& value) const
+    {
+        return user_.Run({Q(probe_), QStringLiteral("setting"), Q(file), Q(name), Q(value)});
+    }
+
+    // Writes the bytes over `file` as every save does; whether the write reported success.
+    std::optional<bool> Write(const std::string& file, const std::string& bytes) const
+    {
+        {
+            std::ofstream out(source_, std::ios::binary | std::ios::trunc);
+            out << bytes;
+            if (!out.flush() || ::chmod(source_.c_str(), 0644) != 0)
+                return std::nullopt;
+        }
+        return user_.Run({Q(probe_), QStringLiteral("copy"), Q(file), Q(source_)});
+    }
+
+  private:
+    // Arguments reach the probe in UTF-8: a path given here must be valid UTF-8.
+    static QString Q(const std::string& bytes) { return QString::fromStdString(bytes); }
+
+    const AsUser& user_;
+    QTemporaryDir folder_;
+    std::string probe_;
+    std::string source_;
+    std::string why_;
+};
