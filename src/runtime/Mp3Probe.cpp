@@ -9,9 +9,8 @@ namespace runtime {
 
 namespace {
 
-// Room for an ID3v2 tag with a picture in it before the first frame. Audio that starts any later is no
-// answer of a speech service, and a long body is not read beyond this.
-constexpr std::size_t kProbeWindow = std::size_t{1} << 20;
+// kMp3ProbeBytes leaves room for an ID3v2 tag with a picture in it before the first frame. Audio that starts
+// any later is no answer of a speech service, and a long body is not read beyond it.
 constexpr std::size_t kFeedPiece = 16 * 1024;
 
 } // namespace
@@ -31,7 +30,7 @@ bool StartsWithMp3Audio(const ByteBuffer& bytes)
     if (mpg123_open_feed(decoder.get()) != MPG123_OK)
         return false;
 
-    const std::size_t window = std::min(bytes.size(), kProbeWindow);
+    const std::size_t window = std::min(bytes.size(), kMp3ProbeBytes);
     std::size_t fed = 0;
     for (;;) {
         off_t frameNumber = 0;

@@ -11,8 +11,7 @@
 #include "util/PathChecks.h"
 #include "util/SpeechSettings.h"
 
-#include <filesystem>
-#include <system_error>
+#include <optional>
 
 namespace util {
 
@@ -26,14 +25,21 @@ runtime::Path CacheFileOf(const ByteBuffer& key)
     return TempDirectory() + Md5Hex(key) + ".mp3";
 }
 
-// A cache file stands for its audio only when it holds some bytes.
-bool CachePresent(const runtime::Path& path)
+// A cache file stands for its text only when it is a regular file of the user's own that starts as MP3
+// audio, as a fresh answer must: the temporary folder is shared, and a page an earlier version kept, a
+// damaged file or a file another user placed under the text's name would otherwise stand for it for good.
+bool CacheHoldsAudio(const runtime::Path& path)
 {
-    if (!FileExists(path))
-        return false;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return !error && size > 0;
+    const std::optional<ByteBuffer> start = runtime::TryReadOwnFileStart(path, runtime::kMp3ProbeBytes);
+    return start && runtime::StartsWithMp3Audio(*start);
+}
+
+// Audio handed in as bytes is the caller's own and is not checked; its cache file, named by those bytes,
+// needs only be a non-empty file of the user's own.
+bool CacheHoldsGivenAudio(const runtime::Path& path)
+{
+    const std::optional<ByteBuffer> start = runtime::TryReadOwnFileStart(path, 1);
+    return start && !start->empty();
 }
 
 // The endpoint's URL for the text, or "" when its host is not set.
@@ -97,38 +103,38 @@ void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>
     }
 
     runtime::Path path;
-    bool cached = false;
+    bool playable = false;
     if (!runtime::TrimSpaces(text).empty()) {
         path = CacheFileOf(ByteBuffer(text.begin(), text.end()));
         ByteBuffer received;
-        if (!CachePresent(path)) {
+        playable = CacheHoldsAudio(path);
+        if (!playable) {
             const Text url = SpeechUrl(text, source);
             if (!url.empty())
                 received = FetchAudio(url);
-            if (!received.empty())
-                runtime::WriteFile(path, received);
+            // Replaces what stood under the name, where the folder allows it.
+            playable = !received.empty() && runtime::WriteFile(path, received);
         }
-        cached = true;
         if (saving && IsPlainFileName(text)) {
             const runtime::Path target = *saveDirectory + runtime::PathFromText(text) + ".mp3";
-            if (received.empty()) {
-                if (CachePresent(path))
-                    CopyFileTo(path, target, false);
-            } else
+            if (!received.empty())
                 runtime::WriteFile(target, received);
+            else if (playable)
+                CopyFileTo(path, target, false);
         }
     } else if (audio) {
         path = CacheFileOf(*audio);
-        if (!CachePresent(path) && !audio->empty())
-            runtime::WriteFile(path, *audio);
-        cached = true;
+        playable = CacheHoldsGivenAudio(path);
+        if (!playable && !audio->empty())
+            playable = runtime::WriteFile(path, *audio);
         if (saving)
             runtime::WriteFile(*saveDirectory + kGivenAudioCopyName, *audio);
     } else if (FileExists(mp3File)) {
         path = mp3File;
+        playable = true;
     }
 
-    if (cached ? CachePresent(path) : !path.empty())
+    if (playable)
         runtime::Mp3Player::Instance().Play(path, 1);
 }
 

@@ -18,8 +18,10 @@ using runtime::Text;
 // the text plus ".mp3", or "音频数据.mp3" for given bytes. Only the whole body of a 2xx answer, fetched
 // within the limits of SpeechRequestLimits, that is MP3 audio (runtime::StartsWithMp3Audio) is audio:
 // anything else, a network's sign-in page included, is cached, copied and played nowhere, and the next call
-// asks again. A zero-byte cache file counts as absent, and a text that is no plain file name gets no copy.
-// Failures are silent.
+// asks again. The cache folder is shared: a text's cache file counts only when it is a regular file of the
+// user's own that is MP3 audio by the same check (given audio's, when it is a non-empty file of the user's
+// own); anything else under the name is asked for again and replaced where the folder allows, and is never
+// played. A text that is no plain file name gets no copy. Failures are silent.
 void SpeakViaInet(const Text& text = {}, bool source = false,
                   const std::optional<ByteBuffer>& audio = std::nullopt, const runtime::Path& mp3File = {},
                   runtime::Path* saveDirectory = nullptr);

@@ -71,6 +71,7 @@ TEST(StartsWithMp3Audio, AcceptsAudioFromItsFirstByteOrRightAfterAnId3Tag)
         {"a page before audio", kSignInPage + tone, false},
         {"an ID3v2 tag, junk, then audio", Id3Tag(10) + "x" + tone, false},
         {"less than one frame", tone.substr(0, 100), false},
+        {"one whole frame that no next frame confirms", tone.substr(0, 208), false},
         {"a tag cut short", Id3Tag(4096).substr(0, 2048), false},
         {"audio only after the first MiB", Id3Tag(std::size_t{2} << 20) + tone, false},
         {"32 MiB of text", Repeated(kSignInPage, std::size_t{32} << 20), false},

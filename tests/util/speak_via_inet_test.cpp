@@ -4,6 +4,9 @@
 #include "speak_test_fixture.h"
 #include "support/HostileResponses.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 
 namespace {
@@ -263,11 +266,63 @@ TEST_F(SpeakViaInetTest, TheDeadlineDefaultsToThirtySeconds)
     EXPECT_EQ(util::SpeechRequestDeadlineMs(), 1500);
 }
 
-TEST_F(SpeakViaInetTest, AZeroByteCacheFileCountsAsAbsent)
+// The temporary folder is shared and outlives versions of the program: whatever stands under a text's name
+// and is not MP3 audio of the user's own is asked for again, replaced and never played.
+TEST_F(SpeakViaInetTest, ACacheFileThatIsNoAudioOfTheUsersOwnIsAskedForAgainAndReplaced)
 {
-    WriteAll(CachePath("abc"), "");
+    struct Case
+    {
+        std::string what;
+        std::string content;
+        std::optional<uid_t> owner; // another user's file; only root can place one
+    };
+    std::vector<Case> cases = {{"an empty file", "", std::nullopt},
+                               {"a file whose start was overwritten", std::string(512, '\0') + tone.substr(512),
+                                std::nullopt}};
+    for (const auto& [what, body] : speechtest::NonMp3Bodies(tone))
+        cases.push_back({"a file that holds " + what, body, std::nullopt});
+    if (::geteuid() == 0)
+        cases.push_back({"audio another user placed", tone, 12345});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearCache();
+        WriteAll(CachePath("abc"), c.content);
+        if (c.owner) {
+            ASSERT_EQ(::chown(CachePath("abc").c_str(), *c.owner, *c.owner), 0);
+        }
+        const std::size_t requests = server.RequestCount();
+        util::SpeakViaInet("abc");
+        EXPECT_EQ(server.RequestCount(), requests + 1);
+        EXPECT_EQ(ReadAll(CachePath("abc")), tone);
+        EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("abc")});
+        // Root replaces another user's file keeping its owner, so that one goes on being asked for.
+        if (c.owner)
+            continue;
+
+        // The fresh audio now stands for the text.
+        util::SpeakViaInet("abc");
+        EXPECT_EQ(server.RequestCount(), requests + 1);
+        EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("abc")});
+    }
+}
+
+// A link another user placed under a text's name in the shared folder is not written through: the folder's
+// owner (root here) replaces the link itself, anyone else fails to, and nothing is played that was not
+// fetched.
+TEST_F(SpeakViaInetTest, ALinkAnotherUserPlacedUnderTheTextsNameIsNotWrittenThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to place another user's link";
+    ASSERT_EQ(::chmod(tmpDir.c_str(), 01777), 0);
+    const std::string target = saveDir + "/victim.txt";
+    ASSERT_EQ(::symlink(target.c_str(), CachePath("abc").c_str()), 0);
+    ASSERT_EQ(::lchown(CachePath("abc").c_str(), 12345, 12345), 0);
+
     util::SpeakViaInet("abc");
     EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_FALSE(std::filesystem::is_symlink(CachePath("abc")));
     EXPECT_EQ(ReadAll(CachePath("abc")), tone);
     EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("abc")});
 }
