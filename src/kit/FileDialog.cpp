@@ -1,12 +1,16 @@
 #include "kit/FileDialog.h"
 
 #include "kit/QtText.h"
+#include "runtime/Paths.h"
+
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 
 #include <deque>
+#include <optional>
 #include <mutex>
 
 namespace kit {
@@ -29,6 +33,26 @@ std::deque<Result>& Results()
 {
     static std::deque<Result> results;
     return results;
+}
+
+// The dialog takes a directory as a QString: only a path that comes back from it byte for byte is given.
+std::optional<QString> ShowablePath(const runtime::Path& path)
+{
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
+    if (path.empty() || QFile::encodeName(shown).toStdString() != path)
+        return std::nullopt;
+    return shown;
+}
+
+QString ShownDirectory(const runtime::Path& initial)
+{
+    for (const runtime::Path& path : {initial, runtime::CurrentDirectory()}) {
+        struct stat info;
+        const std::optional<QString> shown = ShowablePath(path);
+        if (shown && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return *shown;
+    }
+    return QDir::homePath();
 }
 
 } // namespace
@@ -69,8 +93,7 @@ bool FileDialog::Open(QWidget* owner)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QtFilter());
-    const QString directory = ToQString(m_directory);
-    dialog.setDirectory(!directory.isEmpty() && QDir(directory).exists() ? directory : QDir::currentPath());
+    dialog.setDirectory(ShownDirectory(m_directory));
     dialog.setDefaultSuffix(ToQString(m_extension));
     if (!m_fileName.empty())
         dialog.selectFile(QFile::decodeName(m_fileName.c_str()));

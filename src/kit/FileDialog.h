@@ -27,9 +27,10 @@ class FileDialog : public QObject
     // The filter as the Qt dialog takes it ("description (pattern);;...").
     QString QtFilter() const;
 
-    // A directory that does not exist here (such as a drive letter) opens the current directory.
-    void SetInitialDirectory(const runtime::Text& directory) { m_directory = directory; }
-    runtime::Text InitialDirectory() const { return m_directory; }
+    // A file-system path. A directory that does not exist here (such as a drive letter) opens the current
+    // directory, and so does one whose name the dialog cannot show as it is (bytes that are no UTF-8).
+    void SetInitialDirectory(const runtime::Path& directory) { m_directory = directory; }
+    runtime::Path InitialDirectory() const { return m_directory; }
 
     void SetDefaultExtension(const runtime::Text& extension) { m_extension = extension; }
     runtime::Text DefaultExtension() const { return m_extension; }
@@ -48,7 +49,7 @@ class FileDialog : public QObject
   private:
     runtime::Text m_title;
     runtime::Text m_filter;
-    runtime::Text m_directory;
+    runtime::Path m_directory;
     runtime::Text m_extension;
     runtime::Path m_fileName;
 };

@@ -18,6 +18,7 @@
 #include "runtime/Paths.h"
 #include "util/DesktopWindows.h"
 #include "util/IniKeyRemoval.h"
+#include "util/SettingsFile.h"
 #include "util/SystemCalls.h"
 
 namespace reminder {
@@ -47,7 +48,7 @@ constexpr ListColumn kColumns[] = {
 void StoreSetting(const char* name, const runtime::Text& value)
 {
     const runtime::Text key = Gbk(name);
-    const runtime::Path path = SettingsFilePath();
+    const runtime::Path path = util::SettingsFilePath();
     util::IniRemoveKey(path, key, key);
     runtime::IniWrite(path, key, key, value);
 }
@@ -55,7 +56,7 @@ void StoreSetting(const char* name, const runtime::Text& value)
 runtime::Text ReadSetting(const char* name)
 {
     const runtime::Text key = Gbk(name);
-    return runtime::IniRead(SettingsFilePath(), key, key);
+    return runtime::IniRead(util::SettingsFilePath(), key, key);
 }
 
 // The picture's bytes; empty, as for a missing file, for anything but a regular file of a sane size (a
@@ -72,11 +73,6 @@ std::uint8_t StoredAlpha(const runtime::Text& stored)
 }
 
 } // namespace
-
-runtime::Path SettingsFilePath()
-{
-    return runtime::ProgramDirectory() + "/配置.ini";
-}
 
 void OnMainWindowCreated()
 {

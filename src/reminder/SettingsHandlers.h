@@ -1,11 +1,6 @@
 #pragma once
 
-#include "runtime/Types.h"
-
 namespace reminder {
-
-// The settings file 配置.ini in the program directory, built anew for every read and write.
-runtime::Path SettingsFilePath();
 
 // Main window: created event. Records the handle, makes the window semi-transparent, adds the list's
 // columns, applies the settings file, adds the notification icon and reports "启动成功".

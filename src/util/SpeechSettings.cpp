@@ -2,7 +2,7 @@
 
 #include "runtime/Ini.h"
 #include "runtime/Numbers.h"
-#include "runtime/Paths.h"
+#include "util/SettingsFile.h"
 
 namespace util {
 
@@ -10,19 +10,12 @@ namespace {
 
 constexpr int kDefaultSpeechDeadlineMs = 30000;
 
-const runtime::Path kSettingsFileName = "/配置.ini";
-
 Text ReadSetting(const Text& name)
 {
-    return runtime::IniRead(SpeechSettingsFile(), name, name);
+    return runtime::IniRead(SettingsFilePath(), name, name);
 }
 
 } // namespace
-
-runtime::Path SpeechSettingsFile()
-{
-    return runtime::ProgramDirectory() + kSettingsFileName;
-}
 
 Text TranslationSpeechHostSetting()
 {

@@ -6,15 +6,12 @@
 #include <cstddef>
 
 // Hosts and the application id of the online speech services, and the limits of a speech request. Each is
-// read from the program's settings file (ProgramDirectory() + "/配置.ini"), section and key of the same
-// name, whenever a request is built; the program never writes them. The built-in defaults of the hosts
-// are empty: an empty host means no request. A host may carry a port ("127.0.0.1:8080").
+// read from the program's settings file (util/SettingsFile.h), section and key of the same name, whenever a
+// request is built; the program never writes them. The built-in defaults of the hosts are empty: an empty
+// host means no request. A host may carry a port ("127.0.0.1:8080").
 namespace util {
 
 using runtime::Text;
-
-// The settings file the speech settings are read from.
-runtime::Path SpeechSettingsFile();
 
 // Host of the first endpoint (path /gettts).
 Text TranslationSpeechHostSetting();

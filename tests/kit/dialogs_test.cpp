@@ -145,7 +145,7 @@ TEST(FileDialogTest, TheRealDialogOpensInTheInitialDirectoryAndReturnsTheChosenP
     dialog.SetTitle(Gbk("选择图片所在路径"));
     dialog.SetFilter("bmp");
     dialog.SetDefaultExtension("bmp");
-    dialog.SetInitialDirectory(platform::GbkFromUtf8(directory.path().toStdString()));
+    dialog.SetInitialDirectory(QFile::encodeName(directory.path()).toStdString());
 
     QString titleSeen, directorySeen;
     WhenModalIsUp<QFileDialog>([&](QFileDialog* box) {

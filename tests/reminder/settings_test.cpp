@@ -8,10 +8,12 @@
 #include "runtime/Files.h"
 #include "runtime/Ini.h"
 #include "support/SmallTmpfs.h"
+#include "util/SettingsFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -124,14 +126,17 @@ class SettingsTest : public MainWindowFixture
     {
         QImage picture(32, 32, QImage::Format_RGB32);
         picture.fill(QColor(10, 20, 30));
-        ASSERT_TRUE(picture.save(QFile::decodeName(path.c_str()), "PNG"));
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        ASSERT_TRUE(runtime::WriteFile(path, runtime::ByteBuffer(png.begin(), png.end())));
     }
 };
 
 TEST_F(SettingsTest, TheFirstChangeCreatesTheFileWithOneSection)
 {
     StartProgramForTest();
-    EXPECT_EQ(reminder::SettingsFilePath(), ProgramDirectory() + "/配置.ini");
+    EXPECT_EQ(util::SettingsFilePath(), ProgramDirectory() + "/配置.ini");
     EXPECT_FALSE(runtime::FileExists(SettingsPath()));
     reminder::TransparencySlider()->setValue(200); // as a user's drag does
     EXPECT_EQ(SettingsText(), "[透明度]\r\n透明度=200\r\n");

@@ -1,10 +1,10 @@
 #include "runtime/Encoding.h"
 #include "runtime/Files.h"
 #include "runtime/Ini.h"
+#include "support/ForeignNames.h"
 
 #include <sys/stat.h>
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace runtime;
@@ -19,28 +19,25 @@ Text Gbk(const char* utf8)
 class IniTest : public testing::Test
 {
   protected:
-    Text Path(const char* name = "settings.ini") const
-    {
-        return Cp936FromUtf8(dir_.path().toStdString() + "/" + name);
-    }
+    runtime::Path Path(const char* name = "settings.ini") const { return dir_.FilePath(name); }
 
-    void Put(const std::string& bytes, const Text& path) const
+    void Put(const std::string& bytes, const runtime::Path& path) const
     {
         ASSERT_TRUE(WriteFile(path, ByteBuffer(bytes.begin(), bytes.end())));
     }
 
-    std::string Contents(const Text& path) const
+    std::string Contents(const runtime::Path& path) const
     {
         const ByteBuffer bytes = ReadFile(path);
         return std::string(bytes.begin(), bytes.end());
     }
 
-    QTemporaryDir dir_;
+    ForeignFolder dir_;
 };
 
 TEST_F(IniTest, ReadsTrimmedUnquotedValuesIgnoringAsciiCase)
 {
-    const Text file = Path();
+    const runtime::Path file = Path();
     Put("[Main]\r\n"
         "Name = \"quoted\" \r\n"
         "other='x'\r\n"
@@ -79,7 +76,7 @@ TEST_F(IniTest, ReadsTrimmedUnquotedValuesIgnoringAsciiCase)
 
 TEST_F(IniTest, MissingFileReadsEmptyAndStaysMissing)
 {
-    const Text file = Path("absent.ini");
+    const runtime::Path file = Path("absent.ini");
     EXPECT_EQ(IniRead(file, "a", "b"), "");
     EXPECT_FALSE(FileExists(file));
     EXPECT_EQ(IniRead("", "a", "b"), "");
@@ -113,7 +110,7 @@ TEST_F(IniTest, WritesInPlaceAtSectionEndOrAsNewSection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Text file = Path();
+        const runtime::Path file = Path();
         Put(c.before, file);
         EXPECT_TRUE(IniWrite(file, c.section, c.key, c.value));
         EXPECT_EQ(Contents(file), c.after);
@@ -133,15 +130,15 @@ TEST_F(IniTest, WritesInPlaceAtSectionEndOrAsNewSection)
 // leaves the file as it was.
 TEST_F(IniTest, AFileThatCannotBeReadOrWrittenStaysAsItWas)
 {
-    const Text fifo = Path("fifo.ini");
-    ASSERT_EQ(::mkfifo(Utf8FromCp936(fifo).c_str(), 0644), 0);
+    const runtime::Path fifo = Path("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     EXPECT_EQ(IniRead(fifo, "a", "k"), "");
     EXPECT_FALSE(IniWrite(fifo, "a", "k", "v"));
     struct stat info;
-    ASSERT_EQ(::stat(Utf8FromCp936(fifo).c_str(), &info), 0);
+    ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 
-    const Text file = Path();
+    const runtime::Path file = Path();
     const std::string before = "[a]\r\nk=1\r\n[b]\r\nTranslationSpeechHostSetting=tts.example\r\n";
     Put(before, file);
     SetWriteFaultForTesting({before.size() - 14});
@@ -153,7 +150,7 @@ TEST_F(IniTest, AFileThatCannotBeReadOrWrittenStaysAsItWas)
 
 TEST_F(IniTest, CreatesTheFileAndReadsBackWhatItWrote)
 {
-    const Text file = Path("配置.ini");
+    const runtime::Path file = Path("配置.ini");
     const Text skin = Gbk("皮肤");
     ASSERT_TRUE(IniWrite(file, skin, skin, ""));
     EXPECT_EQ(Contents(file), "[" + skin + "]\r\n" + skin + "=\r\n");
@@ -167,7 +164,7 @@ TEST_F(IniTest, CreatesTheFileAndReadsBackWhatItWrote)
 
 TEST_F(IniTest, RefusesTextsThatWouldBreakLinesOrNames)
 {
-    const Text file = Path();
+    const runtime::Path file = Path();
     Put("[a]\r\nk=1\r\n", file);
     EXPECT_FALSE(IniWrite(file, "a", "k", "1\r\n[evil]\r\nx=y"));
     EXPECT_FALSE(IniWrite(file, "a", "k\n", "1"));
@@ -181,7 +178,7 @@ TEST_F(IniTest, RefusesTextsThatWouldBreakLinesOrNames)
 
 TEST_F(IniTest, LongValuesAreCutToTheReadBuffer)
 {
-    const Text file = Path();
+    const runtime::Path file = Path();
     const Text longValue(20000, 'v');
     ASSERT_TRUE(IniWrite(file, "a", "k", longValue));
     EXPECT_EQ(IniRead(file, "a", "k"), Text(kIniReadBufferSize - 1, 'v'));
@@ -197,7 +194,7 @@ TEST_F(IniTest, LongValuesAreCutToTheReadBuffer)
 
 TEST_F(IniTest, Utf16FilesAreReadAndWrittenInUtf16)
 {
-    const Text file = Path();
+    const runtime::Path file = Path();
     const std::string utf16 = "\xFF\xFE" + Utf16LeFromCp936(Gbk("[a]\r\nk=值\r\n"));
     Put(utf16, file);
     EXPECT_EQ(IniRead(file, "a", "k"), Gbk("值"));
@@ -207,7 +204,7 @@ TEST_F(IniTest, Utf16FilesAreReadAndWrittenInUtf16)
 
 TEST_F(IniTest, BinaryGarbageNeitherCrashesNorMatches)
 {
-    const Text file = Path();
+    const runtime::Path file = Path();
     // UTF-16 without a byte-order mark, stray zeros and lone lead bytes.
     Put(std::string("[\0a\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0\xFF\x80\xD6", 23), file);
     EXPECT_EQ(IniRead(file, "a", "k"), "");

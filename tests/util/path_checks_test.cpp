@@ -1,8 +1,8 @@
 #include "util/PathChecks.h"
 
 #include "runtime/Files.h"
+#include "support/ForeignNames.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +11,8 @@
 
 namespace {
 
-// Paths reach the routines with the file system's own bytes, characters CP936 lacks included.
+// Paths reach the routines with the file system's own bytes: characters CP936 lacks, in a folder whose name
+// is no UTF-8.
 const std::string kName = "提醒-ñ-문서";
 
 class PathChecksTest : public ::testing::Test
@@ -19,8 +20,8 @@ class PathChecksTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        root_ = dir_.path().toStdString();
+        ASSERT_TRUE(dir_.Valid());
+        root_ = dir_.Path();
         std::filesystem::create_directory(root_ + "/sub");
         std::filesystem::create_directory(root_ + "/" + kName);
         Write(root_ + "/file.mp3", "abc");
@@ -37,7 +38,7 @@ class PathChecksTest : public ::testing::Test
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    QTemporaryDir dir_;
+    ForeignFolder dir_;
     std::string root_;
 };
 
@@ -81,7 +82,7 @@ TEST_F(PathChecksTest, CopyReplacesUnlessToldNotTo)
     EXPECT_EQ(Read(target), "abc");
 }
 
-TEST_F(PathChecksTest, CopyTakesCp936NamesAndFailsSilently)
+TEST_F(PathChecksTest, CopyTakesNamesAsTheFileSystemHasThemAndFailsSilently)
 {
     util::CopyFileTo(root_ + "/" + kName + "/" + kName + ".mp3", root_ + "/sub/" + kName + ".mp3");
     EXPECT_EQ(Read(root_ + "/sub/" + kName + ".mp3"), "cn");

@@ -1,3 +1,4 @@
+#include "util/SettingsFile.h"
 #include "util/SpeechSettings.h"
 
 #include "speak_test_fixture.h"
@@ -28,7 +29,7 @@ TEST_F(SpeechSettingsTest, EmptyWithoutASettingsFileAndNothingIsCreated)
 
 TEST_F(SpeechSettingsTest, EachIsReadFromItsOwnSectionAndKeyInTheProgramDirectory)
 {
-    EXPECT_EQ(util::SpeechSettingsFile(), programDir + "/配置.ini");
+    EXPECT_EQ(util::SettingsFilePath(), programDir + "/配置.ini");
     WriteSettings({{"TranslationSpeechHostSetting", "first.example:8080"},
                    {"TtsSpeechHostSetting", "second.example"},
                    {"TranslatorSpeakHostSetting", "third.example"},
