@@ -1,5 +1,6 @@
-// SpeakViaInet on a cache hit (one digest and one existence test) against a cache miss (a request to a local
-// server and a file write), measured in the same run; prints the miss/hit ratio.
+// SpeakViaInet on a cache hit (one digest, then a read and MP3 check of the cache file's start) against a
+// cache miss (a request to a local server and a file write), measured in the same run; prints the miss/hit
+// ratio.
 
 #include "runtime/Mp3Player.h"
 #include "runtime/Paths.h"
