@@ -13,10 +13,11 @@ run_packages=(
   fonts-wqy-microhei
   ca-certificates
 )
-# The whole-program tests run the program on a private X display and D-Bus bus, with a tray to dock into.
+# The whole-program tests run the program on a private X display and D-Bus bus, with a tray to dock into
+# and a window manager that frames the windows.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  dbus xvfb trayer xdotool
+  dbus xvfb trayer xdotool openbox
 )
 
 case "${1:-}" in
