@@ -11,6 +11,7 @@ run_packages=(
   libcurl4-openssl-dev libssl-dev libpcre2-dev
   libmpg123-dev mpg123
   fonts-wqy-microhei
+  qt6-translations-l10n
   ca-certificates
 )
 # The whole-program tests run the program on a private X display and D-Bus bus, with a tray to dock into
