@@ -11,12 +11,14 @@ run_packages=(
   libcurl4-openssl-dev libssl-dev libpcre2-dev
   libmpg123-dev mpg123
   fonts-wqy-microhei
+  qt6-translations-l10n
   ca-certificates
 )
-# The whole-program tests run the program on a private X display and D-Bus bus, with a tray to dock into.
+# The whole-program tests run the program on a private X display and D-Bus bus, with a tray to dock into
+# and a window manager that frames the windows.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  dbus xvfb trayer xdotool
+  dbus xvfb trayer xdotool openbox
 )
 
 case "${1:-}" in

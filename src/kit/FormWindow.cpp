@@ -109,16 +109,19 @@ void FormWindow::Release()
         deleteLater();
 }
 
-void FormWindow::showEvent(QShowEvent* event)
+void FormWindow::setVisible(bool visible)
 {
-    if (!m_centred) {
+    // Centred before the native window exists, so that it is created in place. Moved after it exists but
+    // before it is mapped, the window's ConfigureNotify reaches Qt once a window manager has framed it, its
+    // frame still at 0,0; Qt keeps that position for good and places pop-ups and boxes in the corner.
+    if (visible && !m_centred) {
         m_centred = true;
         if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-            QRect area = screen->availableGeometry();
+            const QRect area = screen->availableGeometry();
             move(area.center() - QPoint(width() / 2, height() / 2));
         }
     }
-    QWidget::showEvent(event);
+    QWidget::setVisible(visible);
 }
 
 void FormWindow::paintEvent(QPaintEvent* event)

@@ -36,6 +36,7 @@ class FormWindow : public QWidget
     // Visible property: true shows the window (a minimised one comes back), false hides it.
     bool Visible() const { return isVisible(); }
     void SetVisible(bool visible);
+    void setVisible(bool visible) override;
 
     // Always-on-top property; reads back the last value written. Both may be called from any thread; the
     // window follows on the GUI thread.
@@ -71,7 +72,6 @@ class FormWindow : public QWidget
     void notificationIconEvent(int code);
 
   protected:
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

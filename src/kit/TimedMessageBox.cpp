@@ -1,12 +1,17 @@
 #include "kit/TimedMessageBox.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -67,6 +72,33 @@ std::optional<MessageBoxAnswer> TakeAnswer(State& state)
     return state.standingAnswer;
 }
 
+// The width a title bar needs to show title whole: the text in the title font, bold as window managers draw
+// it, beside the window icon and three buttons (a square of the bar's height each), a margin at either end.
+// Qt's own allowance (the plain text and 50 pixels) leaves a framed box's title cut.
+int TitleBarWidth(const QString& title)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    constexpr int kMargin = 8;
+    const int square = metrics.height() + kMargin;
+    return metrics.horizontalAdvance(title) + 4 * square + 2 * kMargin;
+}
+
+// The box takes the width of its layout, whose last row, the buttons, spans it whole; never wider than
+// the screen.
+void WidenForTitle(QMessageBox* box, const QString& title)
+{
+    auto* buttons = box->findChild<QDialogButtonBox*>();
+    if (buttons == nullptr || box->layout() == nullptr)
+        return;
+    int width = TitleBarWidth(title);
+    if (const QScreen* screen = box->screen())
+        width = std::min(width, screen->availableGeometry().width());
+    const QMargins margins = box->layout()->contentsMargins();
+    buttons->setMinimumWidth(width - margins.left() - margins.right());
+}
+
 // How the box ended; lives apart from the box because an owner destroyed meanwhile takes the box with it.
 struct Outcome
 {
@@ -95,6 +127,7 @@ int RunBox(WindowHandle owner, const QString& text, const QString& title, std::u
 
     QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
     box->setWindowModality(Qt::ApplicationModal);
+    WidenForTitle(box, title);
     auto outcome = std::make_shared<Outcome>();
     QObject::connect(box, &QMessageBox::buttonClicked, box, [outcome, box](QAbstractButton* button) {
         outcome->okPressed = button == box->button(QMessageBox::Ok);

@@ -1,5 +1,6 @@
 #include "reminder/Program.h"
 
+#include "kit/Translations.h"
 #include "reminder/MainWindowDesign.h"
 #include "reminder/ReminderTable.h"
 #include "reminder/ScanHandlers.h"
@@ -40,8 +41,11 @@ void FinishProgram()
 int ProgramEntry(int argc, char** argv)
 {
     std::unique_ptr<QApplication> ownApplication;
-    if (!QApplication::instance())
+    if (!QApplication::instance()) {
         ownApplication = std::make_unique<QApplication>(argc, argv);
+        // Buttons and dialogs in the user's language, as the system's own are.
+        kit::LoadSystemTranslations();
+    }
     // The loop ends when the last program window is destroyed (ProgramWindows), not when a message box
     // closes while the main window is hidden in the tray.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,7 +2,8 @@
 
 // A desktop of the test's own for whole-program tests: an X server (Xvfb) on a free display, a D-Bus session
 // bus (dbus-daemon) with the test's connection to it, and the program run as a child process against both.
-// On demand an XEmbed system tray (trayer) and the mouse of the display (xdotool).
+// On demand a window manager that frames windows as a desktop's does (openbox), an XEmbed system tray
+// (trayer) and the mouse and keyboard of the display (xdotool).
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -30,6 +31,7 @@ class PrivateDesktop
     {
         StopProgram();
         Stop(m_tray);
+        Stop(m_windowManager);
         Stop(m_monitor);
         if (!m_busName.isEmpty())
             QDBusConnection::disconnectFromBus(m_busName);
@@ -94,6 +96,26 @@ class PrivateDesktop
 
     QProcess& Program() { return m_program; }
 
+    // Starts openbox on the display; true once it manages the screen.
+    bool StartWindowManager()
+    {
+        QProcessEnvironment env = XEnvironment();
+        // The user's own openbox configuration stays out of the test.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
+        m_windowManager.setProcessEnvironment(env);
+        // It runs the startup command once it manages the screen; the command's line comes to us after the
+        // messages openbox prints itself.
+        m_windowManager.start(QStringLiteral("openbox"),
+                              {QStringLiteral("--startup"), QStringLiteral("echo openbox-ready")});
+        for (QByteArray line = FirstLine(m_windowManager); !line.isEmpty();
+             line = FirstLine(m_windowManager)) {
+            if (line == "openbox-ready")
+                return true;
+        }
+        return false;
+    }
+
     // An XEmbed system tray along the top edge of the screen, from its left corner.
     bool StartXEmbedTray()
     {
@@ -110,6 +132,7 @@ class PrivateDesktop
     {
         QString id;
         QRect geometry; // on the screen
+        QString title;
     };
 
     // The program's windows that are on the screen.
@@ -119,7 +142,7 @@ class PrivateDesktop
         const QString ids = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                      QStringLiteral("--pid"), QString::number(m_program.processId())});
         for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            XWindow window{id.trimmed(), {}};
+            XWindow window{id.trimmed(), {}, {}};
             int x = 0, y = 0, width = 0, height = 0;
             const QString shell =
                 Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window.id});
@@ -135,6 +158,7 @@ class PrivateDesktop
                     height = value.toInt();
             }
             window.geometry = QRect(x, y, width, height);
+            window.title = Xdotool({QStringLiteral("getwindowname"), window.id}).trimmed();
             windows.push_back(window);
         }
         return windows;
@@ -147,7 +171,7 @@ class PrivateDesktop
         xdotool.setProcessEnvironment(XEnvironment());
         xdotool.start(QStringLiteral("xdotool"), arguments);
         xdotool.waitForFinished(10000);
-        return QString::fromLatin1(xdotool.readAllStandardOutput());
+        return QString::fromUtf8(xdotool.readAllStandardOutput());
     }
 
     // Starts watching the bus for method calls that match rule (a D-Bus match rule); true once it watches.
@@ -220,6 +244,7 @@ class PrivateDesktop
     QProcess m_program;
     QProcess m_monitor;
     QProcess m_tray;
+    QProcess m_windowManager;
     QString m_display;
     QString m_busAddress;
     QString m_busName;

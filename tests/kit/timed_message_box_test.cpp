@@ -1,13 +1,17 @@
 #include "kit/TimedMessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -97,6 +101,52 @@ TEST_F(TimedMessageBoxTest, TestAnswersCloseBoxesAtOnce)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(kit::ShowTimedMessageBox(0, QStringLiteral("a"), QStringLiteral("b"), 0, 5000),
                   kit::kMessageBoxTimedOut);
+}
+
+// A box is at least as wide as a title bar needs for its title (as the system's own box is): the text in
+// the bold title font, beside the window icon and three buttons of the bar's height, with margins; never
+// wider than the screen, and never narrower than its text.
+TEST_F(TimedMessageBoxTest, TheBoxIsAsWideAsItsTitleNeeds)
+{
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    const int buttons = 4 * (title.height() + 8); // the icon too
+    const int screen = QApplication::primaryScreen()->availableGeometry().width();
+
+    struct Case
+    {
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"来自Velmora的提醒", "倒计时提醒任务已结束！"},
+        {"友情提醒", "t"},
+        {"", "t"},
+        {"t", "Velmora提醒您：一段比标题长得多的提醒事件，盒子按它的宽度来"},
+        {"一个比屏幕还宽的标题一个比屏幕还宽的标题一个比屏幕还宽的标题一个比屏幕还宽的标题一个比屏幕还宽的标"
+         "题"
+         "一个比屏幕还宽的标题一个比屏幕还宽的标题一个比屏幕还宽的标题一个比屏幕还宽的标题一个比屏幕还宽的标"
+         "题",
+         "t"},
+    };
+    for (const Case& c : cases) {
+        const QString boxTitle = QString::fromUtf8(c.title);
+        SCOPED_TRACE(c.title);
+        int width = 0;
+        int textWidth = 0;
+        WhenBoxIsUp([&](QMessageBox* box) {
+            width = box->width();
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            textWidth = label != nullptr ? label->fontMetrics().horizontalAdvance(label->text()) : 0;
+            box->button(QMessageBox::Ok)->click();
+        });
+        ASSERT_EQ(kit::ShowTimedMessageBox(0, QString::fromUtf8(c.text), boxTitle, 0, 5000),
+                  kit::kMessageBoxOk);
+        EXPECT_GE(width, std::min(title.horizontalAdvance(boxTitle) + buttons + 16, screen));
+        EXPECT_GT(width, textWidth);
+        EXPECT_LE(width, screen);
+    }
 }
 
 TEST_F(TimedMessageBoxTest, OwnerBecomesTheParentAndAMissingOwnerShowsNothing)
