@@ -21,9 +21,10 @@ const QStringList& PreferredFamilies()
 
 QString ControlFontFamily()
 {
-    const QStringList installed = QFontDatabase::families();
+    // Asked by name: the list of families holds the names of the user's language (文泉驿微米黑 for a Chinese
+    // locale), so looking a name up in it picks another face depending on the locale.
     for (const QString& family : PreferredFamilies()) {
-        if (installed.contains(family, Qt::CaseInsensitive))
+        if (QFontDatabase::hasFamily(family))
             return family;
     }
     return PreferredFamilies().front();

@@ -37,7 +37,7 @@ QFont GapFont()
     if (family == QStringLiteral("宋体") || family == QStringLiteral("SimSun") || family == QStringLiteral("NSimSun"))
         return font;
     const QString mono = QStringLiteral("WenQuanYi Micro Hei Mono");
-    if (!QFontDatabase::families().contains(mono))
+    if (!QFontDatabase::hasFamily(mono))
         return font;
     font.setFamilies({mono});
     const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));

@@ -1,6 +1,8 @@
-// Qt's own texts follow the user's locale. The locale is read from the environment when the application
-// starts, so each case runs this test program again as a child with the environment set.
+// Qt's own texts follow the user's locale, and nothing else does. The locale is read from the environment
+// when the application starts, so each case runs this test program again as a child with the environment
+// set.
 
+#include "kit/Fonts.h"
 #include "kit/TimedMessageBox.h"
 #include "kit/Translations.h"
 
@@ -42,8 +44,9 @@ TEST(TranslationsChild, PrintsTheTexts)
 
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    std::printf("button=%s\naccept=%s\n", button.toUtf8().constData(),
-                dialog.labelText(QFileDialog::Accept).toUtf8().constData());
+    std::printf("button=%s\naccept=%s\nfont=%s\n", button.toUtf8().constData(),
+                dialog.labelText(QFileDialog::Accept).toUtf8().constData(),
+                kit::ControlFontFamily().toUtf8().constData());
 }
 
 struct LocaleCase
@@ -62,25 +65,37 @@ class TranslationsTest : public ::testing::TestWithParam<LocaleCase>
 {
 };
 
-TEST_P(TranslationsTest, TheBoxAndTheFileDialogSpeakTheUsersLanguage)
+// What the child prints under the test's locale.
+QString ChildOutput(const char* lang)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* overriding : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
         env.remove(QString::fromLatin1(overriding));
-    env.insert(QStringLiteral("LANG"), QString::fromLatin1(GetParam().lang));
+    env.insert(QStringLiteral("LANG"), QString::fromLatin1(lang));
     env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
     QProcess child;
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=TranslationsChild.*")});
-    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
-    ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    return output;
+}
 
+TEST_P(TranslationsTest, TheBoxAndTheFileDialogSpeakTheUsersLanguage)
+{
+    const QString output = ChildOutput(GetParam().lang);
     EXPECT_TRUE(output.contains(QStringLiteral("button=") + QString::fromUtf8(GetParam().button)))
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("accept=") + QString::fromUtf8(GetParam().accept)))
         << output.toStdString();
+}
+
+// The font list names families in the user's language; the controls' face must not change with it.
+TEST_P(TranslationsTest, TheControlsKeepTheirFace)
+{
+    EXPECT_TRUE(ChildOutput(GetParam().lang).contains(QStringLiteral("font=") + kit::ControlFontFamily()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, TranslationsTest,
