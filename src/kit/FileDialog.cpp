@@ -10,8 +10,8 @@
 #include <QFileDialog>
 
 #include <deque>
-#include <optional>
 #include <mutex>
+#include <optional>
 
 namespace kit {
 

@@ -176,8 +176,8 @@ class Replacement
         // Only data files are replaced, and a link that is not followed; a file the user made read-only
         // stays as it is.
         const bool existingFile = exists && !target.foreignLink;
-        if (existingFile && (!S_ISREG(existing.st_mode) ||
-                             ::faccessat(AT_FDCWD, final_.c_str(), W_OK, AT_EACCESS) != 0))
+        if (existingFile &&
+            (!S_ISREG(existing.st_mode) || ::faccessat(AT_FDCWD, final_.c_str(), W_OK, AT_EACCESS) != 0))
             return false;
 
         // Private until its mode is set; a new file gets the usual mode, less the umask.

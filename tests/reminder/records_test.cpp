@@ -8,8 +8,8 @@
 
 #include <QTimer>
 #include <fstream>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include <algorithm>
 #include <csignal>
@@ -687,8 +687,7 @@ TEST_F(RecordsTest, TheFileNameFollowsTheCurrentDirectory)
     ASSERT_TRUE(runtime::SetCurrentDirectoryTo(other.Path()));
     reminder::OnSaveRecordsClicked();
     EXPECT_FALSE(runtime::FileExists(ProgramDirectory() + "/" + reminder::RecordsFile()));
-    EXPECT_EQ(ReadAll(other.FilePath(reminder::RecordsFile())),
-              Line(1, "甲", "2030-02-01 10:00", "一"));
+    EXPECT_EQ(ReadAll(other.FilePath(reminder::RecordsFile())), Line(1, "甲", "2030-02-01 10:00", "一"));
     LoadRecords();
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Cell(2, 1), "[1]");

@@ -2,12 +2,12 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
-#include <algorithm>
 
 // Folder names Linux allows that the program must still work in: characters code page 936 lacks (a Latin ñ,
 // Hangul), and bytes that are no UTF-8 at all: 资料 as a zip made on a Chinese system unpacks it (GBK), and

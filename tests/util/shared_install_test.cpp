@@ -40,8 +40,9 @@ std::string Records(int n)
 {
     std::string text;
     for (int i = 1; i <= n; ++i)
-        text += Gbk("[" + std::to_string(i) + "]    姓名：【张三】  时间：{2030-01-01 10:05}   事件：（开会讨论第" +
-                    std::to_string(i) + "项议题）  <等待执行>\r\n");
+        text += Gbk("[" + std::to_string(i) +
+                    "]    姓名：【张三】  时间：{2030-01-01 10:05}   事件：（开会讨论第" + std::to_string(i) +
+                    "项议题）  <等待执行>\r\n");
     return text;
 }
 
@@ -69,7 +70,8 @@ class SharedInstallTest : public ::testing::Test
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     }
 
-    std::optional<bool> StoreAsNobody(const runtime::Path& file, const char* name, const std::string& value) const
+    std::optional<bool> StoreAsNobody(const runtime::Path& file, const char* name,
+                                      const std::string& value) const
     {
         return probe_.StoreSetting(file, name, value);
     }
@@ -135,7 +137,8 @@ TEST_F(SharedInstallTest, AFullDiskFailsAWriteInPlaceWithTheFileAsItWas)
 
     // A user's settings file of 4090 bytes, its speech host last; a page of the disk holds 4096.
     std::string settings = Gbk("[皮肤]\r\n皮肤=\r\n[透明度]\r\n透明度=120\r\n");
-    const std::string host = "[TranslationSpeechHostSetting]\r\nTranslationSpeechHostSetting=tts.example.org\r\n";
+    const std::string host =
+        "[TranslationSpeechHostSetting]\r\nTranslationSpeechHostSetting=tts.example.org\r\n";
     while (settings.size() + host.size() + 100 <= 4090)
         settings += "; " + std::string(96, '-') + "\r\n";
     settings += "; " + std::string(4090 - settings.size() - host.size() - 4, '-') + "\r\n" + host;
@@ -146,7 +149,8 @@ TEST_F(SharedInstallTest, AFullDiskFailsAWriteInPlaceWithTheFileAsItWas)
     ASSERT_TRUE(disk.Fill());
 
     // A longer skin path, a new section, more records.
-    EXPECT_EQ(probe_.Write(Settings(), ExpectedAfter(settings, "皮肤", "/home/user/Pictures/skin.png")), false);
+    EXPECT_EQ(probe_.Write(Settings(), ExpectedAfter(settings, "皮肤", "/home/user/Pictures/skin.png")),
+              false);
     EXPECT_EQ(StoreAsNobody(Settings(), "弹窗提示", "真"), false);
     EXPECT_EQ(Bytes(runtime::ReadFile(Settings())), settings);
     EXPECT_EQ(probe_.Write(RecordsFile(), Records(600)), false);

@@ -95,7 +95,8 @@ TEST_F(SharedTempFolderTest, ALinkIsFollowedOnlyWhereTheKernelWouldFollowIt)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string folder = Folder(("shared-" + std::to_string(++n)).c_str(), c.folderOwner, c.folderMode);
+        const std::string folder =
+            Folder(("shared-" + std::to_string(++n)).c_str(), c.folderOwner, c.folderMode);
         const std::string target = Private() + "/target-" + std::to_string(n);
         if (c.targetExists) {
             ASSERT_TRUE(runtime::WriteFile(target, {}));

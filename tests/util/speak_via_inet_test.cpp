@@ -276,9 +276,9 @@ TEST_F(SpeakViaInetTest, ACacheFileThatIsNoAudioOfTheUsersOwnIsAskedForAgainAndR
         std::string content;
         std::optional<uid_t> owner; // another user's file; only root can place one
     };
-    std::vector<Case> cases = {{"an empty file", "", std::nullopt},
-                               {"a file whose start was overwritten", std::string(512, '\0') + tone.substr(512),
-                                std::nullopt}};
+    std::vector<Case> cases = {
+        {"an empty file", "", std::nullopt},
+        {"a file whose start was overwritten", std::string(512, '\0') + tone.substr(512), std::nullopt}};
     for (const auto& [what, body] : speechtest::NonMp3Bodies(tone))
         cases.push_back({"a file that holds " + what, body, std::nullopt});
     if (::geteuid() == 0)
