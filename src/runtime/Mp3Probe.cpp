@@ -9,8 +9,6 @@ namespace runtime {
 
 namespace {
 
-// kMp3ProbeBytes leaves room for an ID3v2 tag with a picture in it before the first frame. Audio that starts
-// any later is no answer of a speech service, and a long body is not read beyond it.
 constexpr std::size_t kFeedPiece = 16 * 1024;
 
 } // namespace

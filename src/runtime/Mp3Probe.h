@@ -6,7 +6,8 @@
 
 namespace runtime {
 
-// How many bytes from the start StartsWithMp3Audio looks at.
+// How many bytes from the start StartsWithMp3Audio looks at: room for an ID3v2 tag with a picture in it
+// before the first frame. Audio that starts any later is no answer of a speech service.
 constexpr std::size_t kMp3ProbeBytes = std::size_t{1} << 20;
 
 // True when `bytes` begin as MP3 audio that the player's decoder accepts: mpg123 decodes a first frame that

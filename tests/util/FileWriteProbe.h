@@ -4,11 +4,13 @@
 // that everyone can reach, since the build folder may be out of the other user's reach.
 
 #include "support/AsUser.h"
+#include "support/ForeignNames.h"
 
 #include <sys/stat.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <optional>
@@ -64,4 +66,24 @@ class FileWriteProbe
     std::string probe_;
     std::string source_;
     std::string why_;
+};
+
+// Tests that write as an unprivileged user in a folder of root's that everyone may read; the tests make
+// what they need inside it. They skip where the user cannot be played or cannot reach the folder.
+class AsUnprivilegedUserTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!probe_.Unavailable().empty())
+            GTEST_SKIP() << probe_.Unavailable();
+        ASSERT_TRUE(folder_.Valid());
+        ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
+        if (!nobody_.CanReach(folder_.Path()))
+            GTEST_SKIP() << "the unprivileged user cannot reach " << folder_.Path();
+    }
+
+    AsUser nobody_;
+    FileWriteProbe probe_{nobody_};
+    ForeignFolder folder_{"Daten-ñ-문서"}; // handed to the probe, so in UTF-8
 };

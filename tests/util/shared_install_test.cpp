@@ -46,20 +46,10 @@ std::string Records(int n)
     return text;
 }
 
-class SharedInstallTest : public ::testing::Test
+// The install folder is the fixture's: owned by root and open to everyone for reading only.
+class SharedInstallTest : public AsUnprivilegedUserTest
 {
   protected:
-    void SetUp() override
-    {
-        if (!probe_.Unavailable().empty())
-            GTEST_SKIP() << probe_.Unavailable();
-        // Owned by root and open to everyone for reading only.
-        ASSERT_TRUE(folder_.Valid());
-        ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
-        if (!nobody_.CanReach(folder_.Path()))
-            GTEST_SKIP() << "the unprivileged user cannot reach " << folder_.Path();
-    }
-
     runtime::Path Settings() const { return folder_.FilePath("配置.ini"); }
     runtime::Path RecordsFile() const { return folder_.FilePath("待办事件.txt"); }
 
@@ -75,10 +65,6 @@ class SharedInstallTest : public ::testing::Test
     {
         return probe_.StoreSetting(file, name, value);
     }
-
-    AsUser nobody_;
-    FileWriteProbe probe_{nobody_};
-    ForeignFolder folder_{"Daten-ñ-문서"}; // handed to the probe, so in UTF-8
 };
 
 // What the same writes leave in a file that may be replaced as usual.

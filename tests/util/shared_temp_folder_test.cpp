@@ -4,7 +4,6 @@
 // folder's owner.
 
 #include "runtime/Files.h"
-#include "support/ForeignNames.h"
 #include "util/FileWriteProbe.h"
 
 #include <sys/stat.h>
@@ -37,37 +36,30 @@ Entry Look(const std::string& path)
     return {true, false, std::string(bytes.begin(), bytes.end())};
 }
 
-class SharedTempFolderTest : public ::testing::Test
+// In the fixture's folder: a folder only the user may write, and the shared folders.
+class SharedTempFolderTest : public AsUnprivilegedUserTest
 {
   protected:
     void SetUp() override
     {
-        if (!probe_.Unavailable().empty())
-            GTEST_SKIP() << probe_.Unavailable();
-        ASSERT_TRUE(root_.Valid());
-        // root_ is reachable by all; in it a folder only the user may write, and the shared folders.
-        ASSERT_EQ(::chmod(root_.Path().c_str(), 0755), 0);
-        if (!nobody_.CanReach(root_.Path()))
-            GTEST_SKIP() << "the unprivileged user cannot reach " << root_.Path();
+        AsUnprivilegedUserTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_EQ(::mkdir(Private().c_str(), 0700), 0);
         ASSERT_EQ(::chown(Private().c_str(), nobody_.Id(), nobody_.Id()), 0);
     }
 
-    std::string Private() const { return root_.FilePath("private"); }
+    std::string Private() const { return folder_.FilePath("private"); }
 
     // A folder of the owner and mode given, made anew.
     std::string Folder(const char* name, uid_t owner, mode_t mode) const
     {
-        const std::string path = root_.FilePath(name);
+        const std::string path = folder_.FilePath(name);
         EXPECT_EQ(::mkdir(path.c_str(), 0700), 0);
         EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
         EXPECT_EQ(::chmod(path.c_str(), mode), 0);
         return path;
     }
-
-    AsUser nobody_;
-    FileWriteProbe probe_{nobody_};
-    ForeignFolder root_{"shared-tmp"}; // handed to the probe, so in UTF-8
 };
 
 } // namespace
