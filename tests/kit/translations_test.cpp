@@ -7,11 +7,16 @@
 #include "kit/Translations.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -47,6 +52,21 @@ TEST(TranslationsChild, PrintsTheTexts)
     std::printf("button=%s\naccept=%s\nfont=%s\n", button.toUtf8().constData(),
                 dialog.labelText(QFileDialog::Accept).toUtf8().constData(),
                 kit::ControlFontFamily().toUtf8().constData());
+
+    // Where a user finds a list's first column and a check box's square.
+    QTableWidget table(1, 2);
+    table.resize(400, 100);
+    table.horizontalHeader()->resizeSection(0, 100);
+    table.horizontalHeader()->resizeSection(1, 100);
+    table.show();
+    QCheckBox box(QStringLiteral("弹窗提示"));
+    box.resize(200, 30);
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect square = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    std::printf("direction=%s\nfirst column at=%d\ncheck box square at=%d\n",
+                QApplication::layoutDirection() == Qt::LeftToRight ? "left to right" : "right to left",
+                table.horizontalHeader()->sectionViewportPosition(0), square.x());
 }
 
 struct LocaleCase
@@ -83,6 +103,16 @@ QString ChildOutput(const char* lang)
     return output;
 }
 
+// The child's lines that tell the layout.
+QString Layout(const QString& output)
+{
+    QStringList lines = output.split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) {
+        return !line.startsWith(QStringLiteral("direction=")) && !line.contains(QStringLiteral(" at="));
+    });
+    return lines.join(QLatin1Char('\n'));
+}
+
 TEST_P(TranslationsTest, TheBoxAndTheFileDialogSpeakTheUsersLanguage)
 {
     const QString output = ChildOutput(GetParam().lang);
@@ -98,11 +128,24 @@ TEST_P(TranslationsTest, TheControlsKeepTheirFace)
     EXPECT_TRUE(ChildOutput(GetParam().lang).contains(QStringLiteral("font=") + kit::ControlFontFamily()));
 }
 
+// The program's own texts are Chinese: a right-to-left locale translates Qt's buttons but must not mirror
+// the windows.
+TEST_P(TranslationsTest, TheLayoutRunsLeftToRight)
+{
+    static const QString c = Layout(ChildOutput("C"));
+    const QString layout = Layout(ChildOutput(GetParam().lang));
+    EXPECT_TRUE(layout.contains(QStringLiteral("direction=left to right"))) << layout.toStdString();
+    EXPECT_EQ(layout, c);
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, TranslationsTest,
                          ::testing::Values(LocaleCase{"zh_CN.UTF-8", "确定", "打开(&O)"},
                                            LocaleCase{"zh_TW.UTF-8", "確定", "開啟(&O)"},
                                            LocaleCase{"C", "OK", "&Open"},
-                                           LocaleCase{"C.UTF-8", "OK", "&Open"}),
+                                           LocaleCase{"C.UTF-8", "OK", "&Open"},
+                                           LocaleCase{"he_IL.UTF-8", "אישור", "&פתח"},
+                                           LocaleCase{"ar_EG.UTF-8", "حسنًا", "ا&فتح"},
+                                           LocaleCase{"fa_IR.UTF-8", "تأیید", "&بازکردن"}),
                          [](const ::testing::TestParamInfo<LocaleCase>& param) {
                              std::string name = param.param.lang;
                              std::replace_if(
