@@ -85,16 +85,24 @@ int TitleBarWidth(const QString& title)
     return metrics.horizontalAdvance(title) + 4 * square + 2 * kMargin;
 }
 
-// The box takes the width of its layout, whose last row, the buttons, spans it whole; never wider than
-// the screen.
+// The widest Qt lets a message box be: the screen on small screens, else 480 pixels less and at most 1000.
+// A layout wider than that pushes the buttons out of the box.
+int WidestBox(const QScreen* screen)
+{
+    if (screen == nullptr)
+        return 1000;
+    const int width = screen->availableGeometry().width();
+    return width <= 1024 ? width : std::min(width - 480, 1000);
+}
+
+// The box takes the width of its layout, whose last row, the buttons, spans it whole; never wider than Qt
+// lets a box be.
 void WidenForTitle(QMessageBox* box, const QString& title)
 {
     auto* buttons = box->findChild<QDialogButtonBox*>();
     if (buttons == nullptr || box->layout() == nullptr)
         return;
-    int width = TitleBarWidth(title);
-    if (const QScreen* screen = box->screen())
-        width = std::min(width, screen->availableGeometry().width());
+    const int width = std::min(TitleBarWidth(title), WidestBox(box->screen()));
     const QMargins margins = box->layout()->contentsMargins();
     buttons->setMinimumWidth(width - margins.left() - margins.right());
 }

@@ -1,11 +1,15 @@
 #include "kit/TimedMessageBox.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -13,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace {
@@ -103,51 +108,111 @@ TEST_F(TimedMessageBoxTest, TestAnswersCloseBoxesAtOnce)
                   kit::kMessageBoxTimedOut);
 }
 
-// A box is at least as wide as a title bar needs for its title (as the system's own box is): the text in
-// the bold title font, beside the window icon and three buttons of the bar's height, with margins; never
-// wider than the screen, and never narrower than its text.
-TEST_F(TimedMessageBoxTest, TheBoxIsAsWideAsItsTitleNeeds)
+// What a user sees of a box on a screen of any width: the whole title in its title bar, the window icon and
+// the bar's three buttons beside it (a square of the bar's height each, bold text as window managers draw
+// it), and every button inside the box. Runs in a child of this test program whose offscreen screen has the
+// width the parent chose.
+const char kScreenChildVariable[] = "VELMORA_BOX_SCREEN_CHILD";
+
+TEST(TimedMessageBoxOnAScreen, TheTitleFitsAndTheButtonsLieInside)
 {
+    if (!qEnvironmentVariableIsSet(kScreenChildVariable))
+        GTEST_SKIP() << "runs as the child of TimedMessageBoxScreenTest";
     QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
     titleFont.setBold(true);
     const QFontMetrics title(titleFont);
-    const int buttons = 4 * (title.height() + 8); // the icon too
+    const int bar = title.height() + 8;
     const int screen = QApplication::primaryScreen()->availableGeometry().width();
+    ASSERT_EQ(screen, qEnvironmentVariableIntValue(kScreenChildVariable));
+    // Qt's own cap for a message box: the screen on small ones, else 480 pixels less and at most 1000.
+    const int cap = screen <= 1024 ? screen : std::min(screen - 480, 1000);
 
-    struct Case
+    const std::string longTitle = [] {
+        std::string text;
+        for (int i = 0; i < 10; ++i)
+            text += "一个比屏幕还宽的标题";
+        return text;
+    }();
+    const struct
     {
-        const char* title;
+        std::string title;
         const char* text;
-    };
-    const Case cases[] = {
+    } cases[] = {
         {"来自Velmora的提醒", "倒计时提醒任务已结束！"},
         {"友情提醒", "t"},
         {"", "t"},
         {"t", "Velmora提醒您：一段比标题长得多的提醒事件，盒子按它的宽度来"},
-        {"一个比屏幕还宽的标题一个比屏幕还宽的标题一个比屏幕还宽的标题一个比屏幕还宽的标题一个比屏幕还宽的标"
-         "题"
-         "一个比屏幕还宽的标题一个比屏幕还宽的标题一个比屏幕还宽的标题一个比屏幕还宽的标题一个比屏幕还宽的标"
-         "题",
-         "t"},
+        {longTitle, "t"},
     };
-    for (const Case& c : cases) {
-        const QString boxTitle = QString::fromUtf8(c.title);
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
+        const QString boxTitle = QString::fromStdString(c.title);
         int width = 0;
         int textWidth = 0;
+        QList<QRect> buttons;
         WhenBoxIsUp([&](QMessageBox* box) {
             width = box->width();
             const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
             textWidth = label != nullptr ? label->fontMetrics().horizontalAdvance(label->text()) : 0;
+            for (const QAbstractButton* button : box->findChildren<QAbstractButton*>())
+                buttons.append(QRect(button->mapTo(box, QPoint(0, 0)), button->size()));
             box->button(QMessageBox::Ok)->click();
         });
         ASSERT_EQ(kit::ShowTimedMessageBox(0, QString::fromUtf8(c.text), boxTitle, 0, 5000),
                   kit::kMessageBoxOk);
-        EXPECT_GE(width, std::min(title.horizontalAdvance(boxTitle) + buttons + 16, screen));
+
+        const int titleBar = title.horizontalAdvance(boxTitle) + 4 * bar;
+        if (titleBar <= cap) {
+            EXPECT_GE(width, titleBar) << "the title is cut";
+        }
+        EXPECT_LE(width, cap);
         EXPECT_GT(width, textWidth);
-        EXPECT_LE(width, screen);
+        ASSERT_FALSE(buttons.isEmpty());
+        for (const QRect& button : buttons)
+            EXPECT_TRUE(QRect(0, 0, width, 1 << 20).contains(button))
+                << "a button at x " << button.left() << " to " << button.right() << " of a box " << width
+                << " wide";
     }
 }
+
+class TimedMessageBoxScreenTest : public ::testing::TestWithParam<QSize>
+{
+};
+
+TEST_P(TimedMessageBoxScreenTest, TheTitleFitsAndTheButtonsLieInside)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2,
+                                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(GetParam().width())
+                   .arg(GetParam().height())
+                   .toUtf8());
+    file.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    env.insert(QString::fromLatin1(kScreenChildVariable), QString::number(GetParam().width()));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=TimedMessageBoxOnAScreen.*")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TimedMessageBoxScreenTest,
+                         ::testing::Values(QSize(800, 600), QSize(1024, 768), QSize(1920, 1080)),
+                         [](const ::testing::TestParamInfo<QSize>& param) {
+                             return std::to_string(param.param.width()) + "x" +
+                                    std::to_string(param.param.height());
+                         });
 
 TEST_F(TimedMessageBoxTest, OwnerBecomesTheParentAndAMissingOwnerShowsNothing)
 {
