@@ -15,10 +15,11 @@ run_packages=(
   ca-certificates
 )
 # The whole-program tests run the program on a private X display and D-Bus bus, with a tray to dock into
-# and a window manager that frames the windows.
+# and a window manager that frames the windows. The full-disk tests also make btrfs images.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   dbus xvfb trayer xdotool openbox
+  btrfs-progs
 )
 
 case "${1:-}" in

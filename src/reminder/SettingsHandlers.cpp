@@ -44,13 +44,12 @@ constexpr ListColumn kColumns[] = {
     {"序号", 50, 1}, {"名字", 75, 0}, {"时间", 175, 0}, {"事件", 260, 0}, {"状态", 75, 0},
 };
 
-// Each setting is a section holding one key of the same name; a rewrite first drops the old key line.
+// Each setting is a section holding one key of the same name; a rewrite drops the old key line, in the same
+// write as the new value, so that a failure keeps the old one.
 void StoreSetting(const char* name, const runtime::Text& value)
 {
     const runtime::Text key = Gbk(name);
-    const runtime::Path path = util::SettingsFilePath();
-    util::IniRemoveKey(path, key, key);
-    runtime::IniWrite(path, key, key, value);
+    util::IniRewriteKey(util::SettingsFilePath(), key, key, value);
 }
 
 runtime::Text ReadSetting(const char* name)

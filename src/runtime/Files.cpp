@@ -1,5 +1,7 @@
 #include "runtime/Files.h"
 
+#include "runtime/DiskRoom.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
@@ -234,16 +236,11 @@ class Replacement
   private:
     // A folder that lets the user write the file but not create one beside it (a shared install): the
     // file itself is overwritten, as a save library's direct-write fallback does. The data waits in memory
-    // until the commit reserves its room, so a full disk fails with the file as it was; only an error of the
-    // disk itself can still leave it incomplete.
+    // until the commit has made sure of its room, so a full disk fails with the file as it was. Nothing is
+    // read, so a file the user may write but not read is written too.
     bool BeginInPlace()
     {
-        // Read access lets the C library emulate the reservation on file systems that cannot make one.
-        for (const int access : {O_RDWR, O_WRONLY}) {
-            file_.Reset(::open(final_.c_str(), access | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-            if (file_.Valid() || errno != EACCES)
-                break;
-        }
+        file_.Reset(::open(final_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
         struct stat opened;
         inPlace_ = file_.Valid() && ::fstat(file_.Get(), &opened) == 0 && S_ISREG(opened.st_mode);
         return inPlace_;
@@ -251,14 +248,21 @@ class Replacement
 
     bool CommitInPlace()
     {
+        struct stat before;
+        if (::fstat(file_.Get(), &before) != 0)
+            return false;
+        if (EnsureRoomToOverwrite(file_.Get(), pending_.size()) && Overwrite())
+            return true;
+        // Whatever failed, the file keeps its length, and blocks a failed reservation took past its end go.
+        const int error = errno;
+        (void)!::ftruncate(file_.Get(), before.st_size);
+        errno = error;
+        return false;
+    }
+
+    bool Overwrite()
+    {
         const std::size_t size = pending_.size();
-        if (size > 0) {
-            const int reserved = ::posix_fallocate(file_.Get(), 0, static_cast<off_t>(size));
-            if (reserved != 0) {
-                errno = reserved;
-                return false;
-            }
-        }
         return ::lseek(file_.Get(), 0, SEEK_SET) == 0 && WriteAll(pending_.data(), size) &&
                ::ftruncate(file_.Get(), static_cast<off_t>(size)) == 0 && !fault_.failFlush &&
                ::fsync(file_.Get()) == 0 && file_.Close();

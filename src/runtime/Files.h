@@ -11,14 +11,17 @@
 // Every file the program writes is replaced whole: the bytes go to a new temporary file in the same
 // directory, which is flushed to disk and renamed over the old one. On any failure the old file stays as
 // it was and no temporary file is left. A replaced file keeps its permission bits; a new one gets the
-// process's usual mode (0666 less the umask). A symbolic link stays a link and its target is replaced,
-// where the kernel would follow the link: in a sticky folder that everyone may write (/tmp), a link of
-// another user that the folder's owner does not own is not followed; the link itself is replaced where the
-// folder allows it, and the write fails where it does not.
+// process's usual mode (0666 less the umask). A symbolic link stays a link and its target is replaced where
+// the kernel would follow the link (fs.protected_symlinks): in a sticky folder that everyone may write
+// (/tmp), only a link of the user's own or of the folder's owner is followed; any other link there is itself
+// replaced where the folder allows it, and the write fails where it does not.
 // Where the directory refuses the new file for lack of permission but the existing file is writable (a
-// shared install), the file is overwritten in place instead: only once the disk has reserved room for the
-// whole new content, so that a full disk still leaves it as it was. No other failure to create the
-// temporary file (a full disk, no descriptors left) leads to a write in place.
+// shared install), the file is overwritten in place instead, and only once the disk has room for the whole
+// new content: reserved where the file system can reserve it, else checked against the free space it
+// reports; on a file system that copies on write (btrfs), free room for all of it. A write in place that
+// fails leaves the file as it was, length included; only a disk error, or another program filling the disk
+// between the check and the write, can leave it part new and part old, at its old length. No other failure
+// to create the temporary file (a full disk, no descriptors left) leads to a write in place.
 namespace runtime {
 
 constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();

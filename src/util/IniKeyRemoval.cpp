@@ -54,28 +54,49 @@ Cut KeyLineCut(const Text& text, std::size_t at)
 
 } // namespace
 
+bool IniRemoveKeyBytes(runtime::ByteBuffer& bytes, const Text& section, const Text& key)
+{
+    // The marker goes in first, so that a key that was missing leaves its section behind.
+    runtime::ByteBuffer marked = bytes;
+    if (!runtime::IniWriteBytes(marked, section, key, kIniRemoveMarker))
+        return false;
+    // The key's own line, as the profile functions find it: the marker text anywhere else in the file
+    // (another key's value, a comment) must never decide which line goes. The search ends at the first
+    // zero byte, so a file whose text hides its keys (UTF-16) stays as it was.
+    const Text text = runtime::TextFromBytes(marked);
+    const auto line = runtime::IniFindKeyLine(text, section, key);
+    if (!line || std::string_view(text).substr(line->begin, line->end - line->begin).find(kIniRemoveMarker) ==
+                     std::string_view::npos)
+        return false;
+    const Cut cut = KeyLineCut(text, line->begin);
+    // Bytes after a zero byte are kept: the cut only ever touches the key's line.
+    bytes.assign(marked.begin(), marked.begin() + static_cast<std::ptrdiff_t>(cut.from));
+    bytes.insert(bytes.end(), marked.begin() + static_cast<std::ptrdiff_t>(cut.to), marked.end());
+    return true;
+}
+
 void IniRemoveKey(const runtime::Path& file, const Text& section, const Text& key)
 {
     if (!runtime::FileExists(file))
         return;
+    // The marker and the cut are made in memory: the file is replaced once, whole, or not at all.
     std::optional<runtime::ByteBuffer> bytes = runtime::TryReadFile(file);
-    // The marker goes in first, so that a key that was missing leaves its section behind. That write and
-    // the cut are made in memory: the file is replaced once, whole, or not at all.
-    if (!bytes || !runtime::IniWriteBytes(*bytes, section, key, kIniRemoveMarker))
-        return;
-    // The key's own line, as the profile functions find it: the marker text anywhere else in the file
-    // (another key's value, a comment) must never decide which line goes. The search ends at the first
-    // zero byte, so a file whose text hides its keys (UTF-16) stays as it was.
-    const Text text = runtime::TextFromBytes(*bytes);
-    const auto line = runtime::IniFindKeyLine(text, section, key);
-    if (!line || std::string_view(text).substr(line->begin, line->end - line->begin).find(kIniRemoveMarker) ==
-                     std::string_view::npos)
-        return;
-    const Cut cut = KeyLineCut(text, line->begin);
-    // Bytes after a zero byte are kept: the cut only ever touches the key's line.
-    runtime::ByteBuffer result(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(cut.from));
-    result.insert(result.end(), bytes->begin() + static_cast<std::ptrdiff_t>(cut.to), bytes->end());
-    runtime::WriteFile(file, result);
+    if (bytes && IniRemoveKeyBytes(*bytes, section, key))
+        runtime::WriteFile(file, *bytes);
+}
+
+bool IniRewriteKey(const runtime::Path& file, const Text& section, const Text& key, const Text& value)
+{
+    if (file.empty())
+        return false;
+    // A missing file: the removal leaves it missing, the write creates it.
+    std::optional<runtime::ByteBuffer> bytes =
+        runtime::FileExists(file) ? runtime::TryReadFile(file) : runtime::ByteBuffer();
+    if (!bytes)
+        return false;
+    // Where the removal would leave the file as it is, the write alone decides.
+    IniRemoveKeyBytes(*bytes, section, key);
+    return runtime::IniWriteBytes(*bytes, section, key, value) && runtime::WriteFile(file, *bytes);
 }
 
 bool TextToBool(const Text& text, bool value, int mode)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -31,11 +32,14 @@ class AsUser
     }
 
     // Whether the command succeeded (exit code 0) or failed (1); nullopt when it could not run or ended
-    // otherwise.
-    std::optional<bool> Run(const QStringList& command) const
+    // otherwise. The command runs in the test's own environment unless one is given.
+    std::optional<bool>
+    Run(const QStringList& command,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
     {
         const QString id = QString::number(id_);
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.start(Setpriv(), QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
                                              QStringLiteral("--clear-groups"), QStringLiteral("--")} +
                                      command);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@
 class FileWriteProbe
 {
   public:
-    explicit FileWriteProbe(const AsUser& user) : user_(user)
+    // With `preload`, a library that Write can preload into the probe goes along with it.
+    explicit FileWriteProbe(const AsUser& user, const char* preload = nullptr) : user_(user)
     {
         why_ = user_.Unavailable();
         if (!why_.empty())
@@ -33,6 +35,10 @@ class FileWriteProbe
             why_ = "cannot copy the probe";
         else if (!user_.CanReach(probe_))
             why_ = "the unprivileged user cannot reach the temporary folder " + folder;
+        else if (preload &&
+                 (!QFile::copy(QString::fromLocal8Bit(preload), Q(preload_ = folder + "/preload.so")) ||
+                  ::chmod(preload_.c_str(), 0644) != 0))
+            why_ = "cannot copy the preloaded library";
     }
 
     // Empty when the probe can run as the user.
@@ -45,8 +51,10 @@ class FileWriteProbe
         return user_.Run({Q(probe_), QStringLiteral("setting"), Q(file), Q(name), Q(value)});
     }
 
-    // Writes the bytes over `file` as every save does; whether the write reported success.
-    std::optional<bool> Write(const std::string& file, const std::string& bytes) const
+    // Writes the bytes over `file` as every save does; whether the write reported success. With `fault`,
+    // the preloaded library gets it in VELMORA_FALLOCATE_FAULT.
+    std::optional<bool> Write(const std::string& file, const std::string& bytes,
+                              const std::string& fault = {}) const
     {
         {
             std::ofstream out(source_, std::ios::binary | std::ios::trunc);
@@ -54,7 +62,16 @@ class FileWriteProbe
             if (!out.flush() || ::chmod(source_.c_str(), 0644) != 0)
                 return std::nullopt;
         }
-        return user_.Run({Q(probe_), QStringLiteral("copy"), Q(file), Q(source_)});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!fault.empty()) {
+            environment.insert(QStringLiteral("LD_PRELOAD"), Q(preload_));
+            environment.insert(QStringLiteral("VELMORA_FALLOCATE_FAULT"), Q(fault));
+            // A sanitizer build wants its runtime loaded first.
+            const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               sanitizer + (sanitizer.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+        }
+        return user_.Run({Q(probe_), QStringLiteral("copy"), Q(file), Q(source_)}, environment);
     }
 
   private:
@@ -65,6 +82,7 @@ class FileWriteProbe
     QTemporaryDir folder_;
     std::string probe_;
     std::string source_;
+    std::string preload_;
     std::string why_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "runtime/Files.h"
+#include "runtime/Ini.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 using namespace util;
 using platform::GbkFromUtf8;
@@ -20,13 +22,16 @@ class IniRemoveKeyTest : public ::testing::Test
   protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
-    Text Path() const { return dir_.filePath("settings.ini").toStdString(); }
+    Text Path(const char* name = "settings.ini") const { return dir_.filePath(name).toStdString(); }
 
-    void Write(const std::string& bytes) const { std::ofstream(Path(), std::ios::binary) << bytes; }
-
-    std::string Read() const
+    void Write(const std::string& bytes, const char* name = "settings.ini") const
     {
-        std::ifstream in(Path(), std::ios::binary);
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+
+    std::string Read(const char* name = "settings.ini") const
+    {
+        std::ifstream in(Path(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
@@ -122,6 +127,76 @@ TEST_F(IniRemoveKeyTest, MissingFileStaysMissing)
     IniRemoveKey(Path(), "s", "k");
     EXPECT_FALSE(std::filesystem::exists(Path()));
     IniRemoveKey("", "s", "k");
+}
+
+// One write gives the file that the removal and the write give when both land.
+TEST_F(IniRemoveKeyTest, RewritingAKeyGivesTheFileOfTheRemovalAndTheWriteInOneWrite)
+{
+    const std::string m = kIniRemoveMarker;
+    const std::string utf16 =
+        std::string("\xFF\xFE", 2) + platform::FromWide(platform::kUtf16LeCodePage, u"[s]\r\nk=v\r\nx=1\r\n");
+    const Text transparency = GbkFromUtf8("透明度");
+    struct Case
+    {
+        std::optional<std::string> before; // nullopt: no file
+        Text section;
+        Text key;
+        Text value;
+    };
+    const Case cases[] = {
+        {std::nullopt, "s", "k", "v"},
+        {GbkFromUtf8("[皮肤]\r\n皮肤=/a/b.png\r\n[透明度]\r\n透明度=99\r\n[弹窗提示]\r\n弹窗提示=\r\n"),
+         transparency, transparency, "100"},
+        {"[a]\r\nx=1\r\n", "s", "k", "v"}, // a missing key: its section comes along
+        {"[s]\r\nk=v", "s", "k", "w"},     // the last line without a break
+        {"[s]\nk=v\nx=1\n", "s", "k", ""}, // LF lines
+        {"[s]\r\nk=" + m + "\r\nother=" + m + "\r\n", "s", "k", m},
+        {std::string("[s]\r\nk=v\r\n\0tail", 15), "s", "k", "w"},
+        {utf16, "s", "k", "w"}, // the removal finds no key: the write alone
+        {std::string("\0[s]\r\nk=v\r\n", 11), "s", "k", "w"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.value_or("no file"));
+        std::filesystem::remove(Path());
+        std::filesystem::remove(Path("twin.ini"));
+        if (c.before) {
+            Write(*c.before);
+            Write(*c.before, "twin.ini");
+        }
+        IniRemoveKey(Path("twin.ini"), c.section, c.key);
+        ASSERT_TRUE(runtime::IniWrite(Path("twin.ini"), c.section, c.key, c.value));
+
+        EXPECT_TRUE(IniRewriteKey(Path(), c.section, c.key, c.value));
+        EXPECT_EQ(Read(), Read("twin.ini"));
+    }
+}
+
+// Where the write is refused or fails, the file keeps its old value: the removal never lands on its own.
+TEST_F(IniRemoveKeyTest, ARewriteThatCannotLandLeavesTheFileAsItWas)
+{
+    const std::string before = "[s]\r\nk=v\r\n[t]\r\nx=1\r\n";
+    const struct
+    {
+        Text section;
+        Text value;
+        std::optional<std::size_t> spaceLeft;
+    } cases[] = {
+        {"s", "two\r\nlines", std::nullopt}, // refused by the write
+        {"", "w", std::nullopt},
+        {"s", "w", 0}, // a disk that takes nothing, or less than the file
+        {"s", "w", 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Write(before);
+        runtime::SetWriteFaultForTesting({c.spaceLeft});
+        EXPECT_FALSE(IniRewriteKey(Path(), c.section, "k", c.value));
+        runtime::SetWriteFaultForTesting({});
+        EXPECT_EQ(Read(), before);
+    }
+    EXPECT_FALSE(IniRewriteKey("", "s", "k", "w"));
+    EXPECT_FALSE(IniRewriteKey(Path("missing.ini"), "s", "k", "a\nb"));
+    EXPECT_FALSE(std::filesystem::exists(Path("missing.ini")));
 }
 
 TEST(TextToBool, OnlyTheExactTrueWordInModeOne)

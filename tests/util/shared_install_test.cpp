@@ -6,6 +6,8 @@
 #include "runtime/Files.h"
 #include "runtime/Ini.h"
 #include "support/ForeignNames.h"
+#include "support/LoopImage.h"
+#include "support/PrivateMount.h"
 #include "support/SmallTmpfs.h"
 #include "util/FileWriteProbe.h"
 
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,4 +152,159 @@ TEST_F(SharedInstallTest, AFullDiskFailsAWriteInPlaceWithTheFileAsItWas)
     EXPECT_EQ(probe_.Write(RecordsFile(), Records(400)), true);
     EXPECT_EQ(Bytes(runtime::ReadFile(RecordsFile())), Records(400));
     EXPECT_EQ(EntryNames(folder_.Path()), (std::vector<std::string>{"filler", "待办事件.txt", "配置.ini"}));
+}
+
+namespace {
+
+// The disks a write in place meets: tmpfs; ext4, which leaves what a failed reservation took in the file;
+// ext2, which cannot reserve at all; btrfs, which copies on write, so an overwrite needs new room.
+struct DiskKind
+{
+    const char* type;
+    std::size_t bytes;
+    bool copyOnWrite;
+};
+
+constexpr DiskKind kDiskKinds[] = {
+    {"tmpfs", 4 << 20, false},
+    {"ext4", 16 << 20, false},
+    {"ext2", 16 << 20, false},
+    {"btrfs", 128 << 20, true}, // about the smallest btrfs there is
+};
+
+void PrintTo(const DiskKind& kind, std::ostream* out)
+{
+    *out << kind.type;
+}
+
+// A disk of that kind mounted over a folder.
+class Disk
+{
+  public:
+    Disk(const std::string& folder, const DiskKind& kind) : folder_(folder)
+    {
+        if (std::string(kind.type) == "tmpfs") {
+            tmpfs_.emplace(folder, kind.bytes);
+            why_ = tmpfs_->Mounted() ? "" : tmpfs_->Why();
+        } else {
+            image_.emplace(folder, kind.type, kind.bytes);
+            why_ = image_->Mounted() ? "" : image_->Why();
+        }
+    }
+
+    // Empty when the disk is there.
+    const std::string& Unavailable() const { return why_; }
+    bool Fill(std::size_t leave = 0) const { return FillDisk(folder_, leave); }
+
+  private:
+    std::string folder_;
+    std::optional<SmallTmpfs> tmpfs_;
+    std::optional<LoopImage> image_;
+    std::string why_;
+};
+
+// A settings file of exactly `size` bytes whose 透明度 is 99: a whole number of the disk's 4 KiB blocks
+// leaves no room for one more byte.
+std::string SettingsOfSize(std::size_t size)
+{
+    std::string settings = Gbk("[皮肤]\r\n皮肤=\r\n[透明度]\r\n透明度=99\r\n");
+    while (settings.size() + 100 <= size)
+        settings += "; " + std::string(96, '-') + "\r\n";
+    return settings + "; " + std::string(size - settings.size() - 4, '-') + "\r\n";
+}
+
+// Whether the file holds exactly the bytes; otherwise its length and where it first differs, since these
+// files are too long to print.
+::testing::AssertionResult Holds(const runtime::Path& file, const std::string& expected)
+{
+    const std::string actual = Bytes(runtime::ReadFile(file));
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    const auto differ = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    return ::testing::AssertionFailure()
+           << "the file holds " << actual.size() << " bytes instead of " << expected.size()
+           << ", the first difference at byte " << (differ.first - actual.begin());
+}
+
+class FullDiskTest : public SharedInstallTest, public ::testing::WithParamInterface<DiskKind>
+{
+};
+
+} // namespace
+
+// Whatever the file system does with a reservation that fails, a write in place that has no room fails with
+// the file as it was, length included; one that has room lands. On a copy-on-write disk even an overwrite
+// of the same length needs room for all of it.
+TEST_P(FullDiskTest, AWriteInPlaceLandsWholeOrLeavesTheFileAsItWas)
+{
+    const DiskKind kind = GetParam();
+    const Disk disk(folder_.Path(), kind);
+    if (!disk.Unavailable().empty())
+        GTEST_SKIP() << "no " << kind.type << " disk here: " << disk.Unavailable();
+    ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
+
+    const std::string settings = SettingsOfSize(8192 + 100);
+    const std::string records = Records(500);
+    const runtime::Path big = folder_.FilePath("big");
+    Place(Settings(), settings, 0666);
+    Place(RecordsFile(), records, 0666);
+    Place(big, std::string(1 << 20, 'o'), 0666);
+    ASSERT_TRUE(disk.Fill(64 * 1024));
+
+    EXPECT_EQ(probe_.Write(Settings(), std::string(2 << 20, 'n')), false);
+    EXPECT_TRUE(Holds(Settings(), settings));
+    EXPECT_EQ(probe_.Write(RecordsFile(), Records(3000)), false);
+    EXPECT_TRUE(Holds(RecordsFile(), records));
+    const std::string rewritten(1 << 20, 'n');
+    EXPECT_EQ(probe_.Write(big, rewritten), !kind.copyOnWrite);
+    EXPECT_TRUE(Holds(big, kind.copyOnWrite ? std::string(1 << 20, 'o') : rewritten));
+
+    // What fits in the room that is left lands, longer or shorter.
+    EXPECT_EQ(probe_.Write(RecordsFile(), Records(600)), true);
+    EXPECT_TRUE(Holds(RecordsFile(), Records(600)));
+    EXPECT_EQ(probe_.Write(RecordsFile(), Records(400)), true);
+    EXPECT_TRUE(Holds(RecordsFile(), Records(400)));
+    const std::string blocks = SettingsOfSize(8192);
+    EXPECT_EQ(probe_.Write(Settings(), blocks), true);
+    EXPECT_TRUE(Holds(Settings(), blocks));
+
+    // A setting one byte longer needs a block the full disk no longer has: the old value stays.
+    ASSERT_TRUE(disk.Fill());
+    EXPECT_EQ(StoreAsNobody(Settings(), "透明度", "100"), false);
+    EXPECT_TRUE(Holds(Settings(), blocks));
+    EXPECT_EQ(runtime::IniRead(Settings(), Gbk("透明度"), Gbk("透明度")), "99");
+    std::vector<std::string> names = EntryNames(folder_.Path());
+    std::erase_if(names, [](const std::string& name) { return name.rfind("filler", 0) == 0; });
+    EXPECT_EQ(names, (std::vector<std::string>{"big", "待办事件.txt", "配置.ini"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest, ::testing::ValuesIn(kDiskKinds),
+                         [](const ::testing::TestParamInfo<DiskKind>& kind) { return kind.param.type; });
+
+// Reservations that fail as some file systems and kernels make them fail, on any machine: the probe runs with
+// a library preloaded that makes the fault.
+TEST_F(SharedInstallTest, AWriteInPlaceCopesWithEveryWayTheReservationFails)
+{
+    const FileWriteProbe faulty(nobody_, VELMORA_FALLOCATE_FAULT);
+    if (!faulty.Unavailable().empty())
+        GTEST_SKIP() << faulty.Unavailable();
+    const struct
+    {
+        const char* fault;
+        mode_t mode;
+        bool lands;
+    } cases[] = {
+        {"unsupported", 0666, true},
+        {"unsupported", 0222, true}, // a file the user may write but not read
+        {"interrupted-once", 0666, true},
+        {"no-space-extending", 0666, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.mode == 0222 ? ", write-only" : ""));
+        const std::string before = Records(100);
+        const std::string after = Records(500);
+        Place(RecordsFile(), before, c.mode);
+        EXPECT_EQ(faulty.Write(RecordsFile(), after, c.fault), c.lands);
+        EXPECT_TRUE(Holds(RecordsFile(), c.lands ? after : before));
+    }
 }
