@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -30,16 +31,26 @@ class AsUser
         return {};
     }
 
-    // Whether the command succeeded (exit code 0) or failed (1); nullopt when it could not run or ended
-    // otherwise.
-    std::optional<bool> Run(const QStringList& command) const
+    // Whether the command succeeded (exit code 0) or failed (1); nullopt when it could not run, did not end
+    // within the timeout (it is killed then) or ended otherwise. With `output`, what it wrote to stdout.
+    std::optional<bool> Run(const QStringList& command,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(60),
+                            std::string* output = nullptr) const
     {
         const QString id = QString::number(id_);
         QProcess process;
         process.start(Setpriv(), QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
                                              QStringLiteral("--clear-groups"), QStringLiteral("--")} +
                                      command);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        const bool ended = process.waitForFinished(static_cast<int>(timeout.count()));
+        if (output)
+            *output = process.readAllStandardOutput().toStdString();
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+            return std::nullopt;
+        }
+        if (process.exitStatus() != QProcess::NormalExit)
             return std::nullopt;
         if (process.exitCode() > 1)
             return std::nullopt;

@@ -1,15 +1,13 @@
 #pragma once
 
-// The file write probe (file_write_probe.cpp) run as another user. It is copied into a folder of its own
-// that everyone can reach, since the build folder may be out of the other user's reach.
+// The file write probe (file_write_probe.cpp) run as another user.
 
 #include "support/AsUser.h"
 #include "support/ForeignNames.h"
+#include "support/ProbeCopy.h"
 
 #include <sys/stat.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,30 +17,20 @@
 class FileWriteProbe
 {
   public:
-    explicit FileWriteProbe(const AsUser& user) : user_(user)
+    explicit FileWriteProbe(const AsUser& user)
+        : user_(user), probe_(user, VELMORA_FILE_WRITE_PROBE, "file_write_probe"),
+          source_(probe_.Folder() + "/source")
     {
-        why_ = user_.Unavailable();
-        if (!why_.empty())
-            return;
-        const std::string folder = QFile::encodeName(folder_.path()).toStdString();
-        probe_ = folder + "/file_write_probe";
-        source_ = folder + "/source";
-        if (!folder_.isValid() ||
-            !QFile::copy(QStringLiteral(VELMORA_FILE_WRITE_PROBE), QFile::decodeName(probe_.c_str())) ||
-            ::chmod(folder.c_str(), 0755) != 0 || ::chmod(probe_.c_str(), 0755) != 0)
-            why_ = "cannot copy the probe";
-        else if (!user_.CanReach(probe_))
-            why_ = "the unprivileged user cannot reach the temporary folder " + folder;
     }
 
     // Empty when the probe can run as the user.
-    const std::string& Unavailable() const { return why_; }
+    const std::string& Unavailable() const { return probe_.Unavailable(); }
 
     // Stores the setting in `file` as the settings handlers do; whether the write reported success.
     std::optional<bool> StoreSetting(const std::string& file, const std::string& name,
                                      const std::string& value) const
     {
-        return user_.Run({Q(probe_), QStringLiteral("setting"), Q(file), Q(name), Q(value)});
+        return user_.Run({Q(probe_.Path()), QStringLiteral("setting"), Q(file), Q(name), Q(value)});
     }
 
     // Writes the bytes over `file` as every save does; whether the write reported success.
@@ -54,7 +42,7 @@ class FileWriteProbe
             if (!out.flush() || ::chmod(source_.c_str(), 0644) != 0)
                 return std::nullopt;
         }
-        return user_.Run({Q(probe_), QStringLiteral("copy"), Q(file), Q(source_)});
+        return user_.Run({Q(probe_.Path()), QStringLiteral("copy"), Q(file), Q(source_)});
     }
 
   private:
@@ -62,10 +50,8 @@ class FileWriteProbe
     static QString Q(const std::string& bytes) { return QString::fromStdString(bytes); }
 
     const AsUser& user_;
-    QTemporaryDir folder_;
-    std::string probe_;
+    ProbeCopy probe_;
     std::string source_;
-    std::string why_;
 };
 
 // Tests that write as an unprivileged user in a folder of root's that everyone may read; the tests make
