@@ -61,6 +61,7 @@ struct Environment
         const std::string dir = root.path().toStdString();
         std::filesystem::create_directory(dir + "/tmp");
         setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR"); // the cache is then a folder in TMPDIR, removed with it
         runtime::SetProgramDirectoryForTesting(dir);
         const std::string host = "127.0.0.1:" + std::to_string(service.Port());
         // "配置.ini", the settings file, in UTF-8 on disk.

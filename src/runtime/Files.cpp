@@ -42,6 +42,13 @@ class Descriptor
 
     int Get() const { return fd_; }
     bool Valid() const { return fd_ >= 0; }
+    // Hands the descriptor over without closing it.
+    int Release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     void Reset(int fd)
     {
         Close();
@@ -342,6 +349,15 @@ std::optional<ByteBuffer> TryReadFile(const Path& path, std::size_t maxBytes)
     }
 }
 
+int OpenRegularFileForReading(const Path& path)
+{
+    Descriptor file;
+    struct stat info;
+    if (path.empty() || !OpenRegularFile(path, file, info))
+        return -1;
+    return file.Release();
+}
+
 ByteBuffer ReadFile(const Path& path, std::size_t maxBytes)
 {
     return TryReadFile(path, maxBytes).value_or(ByteBuffer());
@@ -351,7 +367,7 @@ std::optional<ByteBuffer> TryReadOwnFileStart(const Path& path, std::size_t maxB
 {
     struct stat entry;
     if (path.empty() || ::lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode) ||
-        entry.st_uid != ::geteuid())
+        entry.st_uid != ::geteuid() || entry.st_nlink != 1)
         return std::nullopt;
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened;

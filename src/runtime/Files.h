@@ -30,9 +30,14 @@ constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();
 // device), the file is larger than maxBytes or cannot be read. Never blocks on special files.
 std::optional<ByteBuffer> TryReadFile(const Path& path, std::size_t maxBytes = kNoSizeLimit);
 
-// The first bytes, at most maxBytes, of a regular file of the user's own, reached through no symbolic link;
-// nullopt for anything else (a file another user placed in a shared folder among them).
+// The first bytes, at most maxBytes, of a regular file of the user's own that has no other name (a single
+// hard link) and is reached through no symbolic link; nullopt for anything else: a file another user placed
+// in a shared folder, a FIFO, a directory, a link, or a second name of some other file of the user's.
 std::optional<ByteBuffer> TryReadOwnFileStart(const Path& path, std::size_t maxBytes);
+
+// A descriptor for reading the regular file at the path (following links), or -1 for anything else. A FIFO,
+// device or directory under the name is never opened, so the call never blocks. The caller closes it.
+int OpenRegularFileForReading(const Path& path);
 
 // As TryReadFile, with empty bytes for every failure.
 ByteBuffer ReadFile(const Path& path, std::size_t maxBytes = kNoSizeLimit);

@@ -1,7 +1,10 @@
 #include "runtime/Mp3Player.h"
 
+#include "runtime/Files.h"
+
 #include <mpg123.h>
 #include <out123.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -19,6 +22,26 @@ struct DecoderDeleter
 struct OutputDeleter
 {
     void operator()(out123_handle* handle) const { out123_del(handle); }
+};
+
+// The decoder reads the file through this descriptor and never closes it itself.
+class InputFile
+{
+  public:
+    explicit InputFile(const Path& path) : fd_(OpenRegularFileForReading(path)) {}
+    ~InputFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    int Get() const { return fd_; }
+    bool Rewind() const { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0; }
+
+  private:
+    int fd_;
 };
 
 constexpr size_t kFramesPerSlice = 1024;
@@ -182,11 +205,13 @@ Mp3PlaybackRecord Mp3Player::State::PlayRequest(const Request& request, const Ou
     Mp3PlaybackRecord record;
     record.file = request.file;
 
-    const std::string& path = request.file;
+    // Only a regular file is opened, without waiting: a FIFO or a device under the name would hold the
+    // player up for good, and with it every later sound.
+    const InputFile input(request.file);
     int error = MPG123_OK;
     std::unique_ptr<mpg123_handle, DecoderDeleter> decoder(mpg123_new(nullptr, &error));
     std::unique_ptr<out123_handle, OutputDeleter> out(out123_new());
-    if (path.empty() || !decoder || !out)
+    if (input.Get() < 0 || !decoder || !out)
         return record;
     mpg123_param(decoder.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     long flags = 0;
@@ -204,7 +229,7 @@ Mp3PlaybackRecord Mp3Player::State::PlayRequest(const Request& request, const Ou
     record.outcome = Outcome::Finished;
 
     for (int round = 0; round < request.count && record.outcome == Outcome::Finished; ++round) {
-        if (mpg123_open(decoder.get(), path.c_str()) != MPG123_OK) {
+        if (!input.Rewind() || mpg123_open_fd(decoder.get(), input.Get()) != MPG123_OK) {
             record.outcome = Outcome::Failed;
             break;
         }

@@ -39,7 +39,8 @@ class Mp3Player
     Mp3Player& operator=(const Mp3Player&) = delete;
 
     // Stops the current sound and plays `file` `count` times in the background; a count below 1 plays it
-    // once.
+    // once. Only a regular file is opened (links followed); anything else under the name (a FIFO, a device,
+    // a folder) fails at once.
     void Play(const Path& file, int count = 1);
 
     // Ends the current sound, if any, and forgets a playback that has not started yet.

@@ -5,10 +5,10 @@
 #include "runtime/Mp3Probe.h"
 #include "runtime/Paths.h"
 #include "runtime/TextOps.h"
-#include "util/Digests.h"
 #include "util/Encoding.h"
 #include "util/HttpRequestViaInet.h"
 #include "util/PathChecks.h"
+#include "util/SpeechCache.h"
 #include "util/SpeechSettings.h"
 
 #include <optional>
@@ -20,16 +20,13 @@ namespace {
 // The save copy of audio handed in as bytes.
 const runtime::Path kGivenAudioCopyName = "音频数据.mp3";
 
-runtime::Path CacheFileOf(const ByteBuffer& key)
-{
-    return TempDirectory() + Md5Hex(key) + ".mp3";
-}
-
-// A cache file stands for its text only when it is a regular file of the user's own that starts as MP3
-// audio, as a fresh answer must: the temporary folder is shared, and a page an earlier version kept, a
-// damaged file or a file another user placed under the text's name would otherwise stand for it for good.
+// A cache file stands for its text only when it is a regular file of the user's own with a single name that
+// starts as MP3 audio, as a fresh answer must: a page an earlier version kept, a damaged file or a second
+// name of some other file would otherwise stand for it for good.
 bool CacheHoldsAudio(const runtime::Path& path)
 {
+    if (path.empty())
+        return false;
     const std::optional<ByteBuffer> start = runtime::TryReadOwnFileStart(path, runtime::kMp3ProbeBytes);
     return start && runtime::StartsWithMp3Audio(*start);
 }
@@ -38,6 +35,8 @@ bool CacheHoldsAudio(const runtime::Path& path)
 // needs only be a non-empty file of the user's own.
 bool CacheHoldsGivenAudio(const runtime::Path& path)
 {
+    if (path.empty())
+        return false;
     const std::optional<ByteBuffer> start = runtime::TryReadOwnFileStart(path, 1);
     return start && !start->empty();
 }
@@ -105,15 +104,14 @@ void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>
     runtime::Path path;
     bool playable = false;
     if (!runtime::TrimSpaces(text).empty()) {
-        path = CacheFileOf(ByteBuffer(text.begin(), text.end()));
+        path = SpeechCacheFile(ByteBuffer(text.begin(), text.end()));
         ByteBuffer received;
         playable = CacheHoldsAudio(path);
         if (!playable) {
             const Text url = SpeechUrl(text, source);
             if (!url.empty())
                 received = FetchAudio(url);
-            // Replaces what stood under the name, where the folder allows it.
-            playable = !received.empty() && runtime::WriteFile(path, received);
+            playable = !received.empty() && WriteSpeechCacheFile(path, received);
         }
         if (saving && IsPlainFileName(text)) {
             const runtime::Path target = *saveDirectory + runtime::PathFromText(text) + ".mp3";
@@ -123,10 +121,10 @@ void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>
                 CopyFileTo(path, target, false);
         }
     } else if (audio) {
-        path = CacheFileOf(*audio);
+        path = SpeechCacheFile(*audio);
         playable = CacheHoldsGivenAudio(path);
         if (!playable && !audio->empty())
-            playable = runtime::WriteFile(path, *audio);
+            playable = WriteSpeechCacheFile(path, *audio);
         if (saving)
             runtime::WriteFile(*saveDirectory + kGivenAudioCopyName, *audio);
     } else if (FileExists(mp3File)) {

@@ -3,9 +3,9 @@
 #include "runtime/Files.h"
 #include "runtime/Mp3Player.h"
 #include "runtime/Mp3Probe.h"
-#include "util/Digests.h"
 #include "util/Encoding.h"
 #include "util/HttpRequestViaWinHttp.h"
+#include "util/SpeechCache.h"
 #include "util/SpeechSettings.h"
 
 namespace util {
@@ -30,10 +30,12 @@ bool SpeakViaWinHttp(const Text& text, const std::optional<runtime::Path>& file)
     if (file)
         return runtime::WriteFile(*file, body);
 
-    const runtime::Path path = TempDirectory() + Md5Hex(body) + ".mp3";
-    const bool written = runtime::WriteFile(path, body);
+    // Only what was written whole is played: nothing else under the name is the answer's audio.
+    const runtime::Path path = SpeechCacheFile(body);
+    if (path.empty() || !WriteSpeechCacheFile(path, body))
+        return false;
     runtime::Mp3Player::Instance().Play(path, 1);
-    return written;
+    return true;
 }
 
 } // namespace util

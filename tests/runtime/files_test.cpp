@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
+#include <optional>
+
 using namespace runtime;
 
 namespace {
@@ -239,6 +243,56 @@ TEST_F(FilesTest, AReadStopsAtItsSizeLimitWithoutReadingTheFile)
     ASSERT_TRUE(WriteFile(large, {}));
     ASSERT_EQ(::truncate(large.c_str(), 300l << 20), 0);
     EXPECT_FALSE(TryReadFile(large, 64 << 20).has_value());
+}
+
+// The start of a cache file is trusted as audio of the user's own only when nothing else can stand under
+// its name: another user's file, a special file that would block or a second name of some other file.
+TEST_F(FilesTest, OnlyARegularFileOfTheUsersOwnWithOneNameHasItsStartRead)
+{
+    const std::string content = "0123456789";
+    ASSERT_TRUE(WriteFile(Path("own"), BufferOf(content)));
+    const struct
+    {
+        const char* what;
+        std::function<bool(const Text&)> make; // makes the entry at the path
+        std::size_t maxBytes;
+        std::optional<std::string> read;
+        bool needsRoot = false;
+    } cases[] = {
+        {"a regular file of the user's", [&](const Text& p) { return WriteFile(p, BufferOf(content)); }, 64,
+         content},
+        {"only up to the cap", [&](const Text& p) { return WriteFile(p, BufferOf(content)); }, 4,
+         content.substr(0, 4)},
+        {"an empty file", [&](const Text& p) { return WriteFile(p, {}); }, 64, ""},
+        {"a FIFO", [](const Text& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, 64, std::nullopt},
+        {"a directory", [](const Text& p) { return ::mkdir(p.c_str(), 0700) == 0; }, 64, std::nullopt},
+        {"a link to a regular file of the user's",
+         [&](const Text& p) { return ::symlink(Path("own").c_str(), p.c_str()) == 0; }, 64, std::nullopt},
+        {"a second name of a file of the user's",
+         [&](const Text& p) { return ::link(Path("own").c_str(), p.c_str()) == 0; }, 64, std::nullopt},
+        {"a file of another user's",
+         [&](const Text& p) {
+             return WriteFile(p, BufferOf(content)) && ::chown(p.c_str(), 12345, 12345) == 0;
+         },
+         64, std::nullopt, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": needs root to give a file to another user\n";
+            continue;
+        }
+        const Text path = Path(("entry-" + std::to_string(++n)).c_str());
+        ASSERT_TRUE(c.make(path));
+        const std::optional<ByteBuffer> start = TryReadOwnFileStart(path, c.maxBytes);
+        ASSERT_EQ(start.has_value(), c.read.has_value());
+        if (start) {
+            EXPECT_EQ(Bytes(*start), *c.read);
+        }
+    }
+    EXPECT_FALSE(TryReadOwnFileStart(Path("missing"), 64).has_value());
+    EXPECT_FALSE(TryReadOwnFileStart("", 64).has_value());
 }
 
 TEST(Encoding, ConvertsBothWaysAndNeverDropsText)

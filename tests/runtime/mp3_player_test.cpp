@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -214,51 +215,79 @@ TEST_F(Mp3PlayerTest, PlaysAFileOfAnyName)
     EXPECT_EQ(record.file, path);
 }
 
-// The end of the process does not wait for a playback thread that is held up. Here the file is a pipe that
-// stalls after the sound, which holds the thread in a read as a busy sound device holds it in a write or a
-// drain.
+// Whatever stands under the name, the player opens only a regular file and never waits on one: a FIFO
+// without a writer, a directory or a device fails at once, and the player carries on.
+TEST_F(Mp3PlayerTest, SpecialFilesFailAtOnceAndThePlayerCarriesOn)
+{
+    const std::string fifo = Path("fifo.mp3");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = Path("zero.mp3");
+    ASSERT_EQ(symlink("/dev/zero", link.c_str()), 0);
+    for (const std::string& file : {fifo, Path(""), std::string("/dev/zero"), link}) {
+        SCOPED_TRACE(file);
+        player().ClearHistoryForTesting();
+        player().Play(file, 2);
+        ASSERT_TRUE(player().WaitUntilIdleForTesting(kWait)) << "the player is held up";
+        const auto history = player().HistoryForTesting();
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_EQ(history[0].outcome, Outcome::Failed);
+        EXPECT_EQ(history[0].frames, 0);
+
+        const Mp3PlaybackRecord next = PlayToEnd(TonePath());
+        EXPECT_EQ(next.outcome, Outcome::Finished);
+        EXPECT_EQ(next.frames, kToneFrames);
+    }
+}
+
+// The end of the process does not wait for a playback thread that is held up. Here the output is a pipe
+// without a reader, which holds the thread in the output's open as a busy sound device does.
 TEST(Mp3PlayerExitTest, TheProcessEndsWhileThePlayerIsHeldUp)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string pipe = dir.filePath(QStringLiteral("stalled.mp3")).toStdString();
+    const std::string pipe = dir.filePath(QStringLiteral("stalled.wav")).toStdString();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    // Opened for reading and writing: the open does not wait for the other end, and the pipe never ends.
-    const int fd = open(pipe.c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    std::ifstream in(TonePath(), std::ios::binary);
-    const std::string tone((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Several times over: the decoder reads a few frames ahead before sound comes out.
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(write(fd, tone.data(), tone.size()), static_cast<ssize_t>(tone.size()));
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELMORA_STALLED_MP3"), QString::fromStdString(pipe));
+    env.insert(QStringLiteral("VELMORA_STALLED_OUTPUT"), QString::fromStdString(pipe));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=Mp3PlayerExitTest.DISABLED_ChildPlaysAStalledPipeAndEnds"),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=Mp3PlayerExitTest.DISABLED_ChildPlaysIntoAStalledPipeAndEnds"),
+         QStringLiteral("--gtest_also_run_disabled_tests")});
     const bool ended = child.waitForFinished(20000); // a limit for a process that never ends
     if (!ended) {
         child.kill();
         child.waitForFinished();
     }
-    close(fd);
     EXPECT_TRUE(ended) << "the end of the process waited for the player";
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
 }
 
-// The child of the test above: it returns once sound has gone out.
-TEST(Mp3PlayerExitTest, DISABLED_ChildPlaysAStalledPipeAndEnds)
+// Whether a thread of this process waits in an open (openat) system call.
+bool AThreadWaitsInAnOpen()
 {
-    const char* pipe = std::getenv("VELMORA_STALLED_MP3");
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "syscall");
+        long number = -1;
+        if (in >> number && number == SYS_openat)
+            return true;
+    }
+    return false;
+}
+
+// The child of the test above: it returns once the player waits for its output.
+TEST(Mp3PlayerExitTest, DISABLED_ChildPlaysIntoAStalledPipeAndEnds)
+{
+    const char* pipe = std::getenv("VELMORA_STALLED_OUTPUT");
     ASSERT_NE(pipe, nullptr);
-    Mp3Player::Instance().SetOutputForTesting("test");
-    Mp3Player::Instance().Play(pipe, 1);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Mp3Player::Instance().CurrentFramesForTesting() > 0; }, 20000));
+    Mp3Player::Instance().SetOutputForTesting("wav", pipe);
+    Mp3Player::Instance().Play(TonePath(), 1);
+    ASSERT_TRUE(QTest::qWaitFor(AThreadWaitsInAnOpen, 20000));
+    EXPECT_FALSE(Mp3Player::Instance().WaitUntilIdleForTesting(std::chrono::milliseconds(0)));
 }
 
 } // namespace

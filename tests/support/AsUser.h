@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -31,19 +32,30 @@ class AsUser
         return {};
     }
 
-    // Whether the command succeeded (exit code 0) or failed (1); nullopt when it could not run or ended
-    // otherwise. The command runs in the test's own environment unless one is given.
+    // Whether the command succeeded (exit code 0) or failed (1); nullopt when it could not run, did not end
+    // within the timeout (it is killed then) or ended otherwise. With `output`, what it wrote to stdout. The
+    // command runs in the test's own environment unless one is given.
     std::optional<bool>
-    Run(const QStringList& command,
+    Run(const QStringList& command, std::chrono::milliseconds timeout = std::chrono::seconds(60),
+        std::string* output = nullptr,
         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
     {
         const QString id = QString::number(id_);
         QProcess process;
         process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(environment);
         process.start(Setpriv(), QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
                                              QStringLiteral("--clear-groups"), QStringLiteral("--")} +
                                      command);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        const bool ended = process.waitForFinished(static_cast<int>(timeout.count()));
+        if (output)
+            *output = process.readAllStandardOutput().toStdString();
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+            return std::nullopt;
+        }
+        if (process.exitStatus() != QProcess::NormalExit)
             return std::nullopt;
         if (process.exitCode() > 1)
             return std::nullopt;

@@ -10,17 +10,36 @@
 
 namespace testsupport {
 
+namespace {
+
+std::optional<std::string> Variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void Restore(const char* name, const std::optional<std::string>& value)
+{
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+} // namespace
+
 std::string ToneMp3()
 {
     std::ifstream in(std::string(VELMORA_TEST_DATA_DIR) + "/tone.mp3", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-SpeechPlayback::SpeechPlayback(const std::string& cacheDirectory)
+SpeechPlayback::SpeechPlayback(const std::string& tmpDirectory)
 {
-    if (const char* previous = std::getenv("TMPDIR"))
-        previousTmpDir_ = previous;
-    setenv("TMPDIR", cacheDirectory.c_str(), 1);
+    previousTmpDir_ = Variable("TMPDIR");
+    previousRuntimeDir_ = Variable("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", tmpDirectory.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
     auto& player = runtime::Mp3Player::Instance();
     player.SetOutputForTesting("test");
     player.Stop();
@@ -33,10 +52,8 @@ SpeechPlayback::~SpeechPlayback()
     auto& player = runtime::Mp3Player::Instance();
     player.Stop();
     player.WaitUntilIdleForTesting(kPlayerWait);
-    if (previousTmpDir_)
-        setenv("TMPDIR", previousTmpDir_->c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    Restore("TMPDIR", previousTmpDir_);
+    Restore("XDG_RUNTIME_DIR", previousRuntimeDir_);
 }
 
 std::vector<std::string> SpeechPlayback::PlayedFiles()

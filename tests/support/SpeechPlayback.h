@@ -12,13 +12,13 @@ constexpr auto kPlayerWait = std::chrono::seconds(20);
 // The committed MP3 fixture: a short real tone (scripts/make-mp3-fixture.sh).
 std::string ToneMp3();
 
-// While it lives: $TMPDIR (the speech cache) is the given directory and the MP3 player plays on out123's
-// "test" driver, stopped and with an empty history at the start. Afterwards the player is stopped and
-// $TMPDIR is as it was.
+// While it lives: $TMPDIR is the given directory, XDG_RUNTIME_DIR is unset (so the speech cache is the
+// folder velmora-<uid> in $TMPDIR) and the MP3 player plays on out123's "test" driver, stopped and with an
+// empty history at the start. Afterwards the player is stopped and both variables are as they were.
 class SpeechPlayback
 {
   public:
-    explicit SpeechPlayback(const std::string& cacheDirectory);
+    explicit SpeechPlayback(const std::string& tmpDirectory);
     ~SpeechPlayback();
     SpeechPlayback(const SpeechPlayback&) = delete;
     SpeechPlayback& operator=(const SpeechPlayback&) = delete;
@@ -28,6 +28,7 @@ class SpeechPlayback
 
   private:
     std::optional<std::string> previousTmpDir_;
+    std::optional<std::string> previousRuntimeDir_;
 };
 
 } // namespace testsupport

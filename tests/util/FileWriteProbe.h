@@ -1,16 +1,15 @@
 #pragma once
 
-// The file write probe (file_write_probe.cpp) run as another user. It is copied into a folder of its own
-// that everyone can reach, since the build folder may be out of the other user's reach.
+// The file write probe (file_write_probe.cpp) run as another user.
 
 #include "support/AsUser.h"
 #include "support/ForeignNames.h"
+#include "support/ProbeCopy.h"
 
 #include <sys/stat.h>
 
 #include <QFile>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,23 +20,14 @@ class FileWriteProbe
 {
   public:
     // With `preload`, a library that Write can preload into the probe goes along with it.
-    explicit FileWriteProbe(const AsUser& user, const char* preload = nullptr) : user_(user)
+    explicit FileWriteProbe(const AsUser& user, const char* preload = nullptr)
+        : user_(user), probe_(user, VELMORA_FILE_WRITE_PROBE, "file_write_probe"),
+          source_(probe_.Folder() + "/source")
     {
-        why_ = user_.Unavailable();
-        if (!why_.empty())
-            return;
-        const std::string folder = QFile::encodeName(folder_.path()).toStdString();
-        probe_ = folder + "/file_write_probe";
-        source_ = folder + "/source";
-        if (!folder_.isValid() ||
-            !QFile::copy(QStringLiteral(VELMORA_FILE_WRITE_PROBE), QFile::decodeName(probe_.c_str())) ||
-            ::chmod(folder.c_str(), 0755) != 0 || ::chmod(probe_.c_str(), 0755) != 0)
-            why_ = "cannot copy the probe";
-        else if (!user_.CanReach(probe_))
-            why_ = "the unprivileged user cannot reach the temporary folder " + folder;
-        else if (preload &&
-                 (!QFile::copy(QString::fromLocal8Bit(preload), Q(preload_ = folder + "/preload.so")) ||
-                  ::chmod(preload_.c_str(), 0644) != 0))
+        why_ = probe_.Unavailable();
+        if (why_.empty() && preload &&
+            (!QFile::copy(QString::fromLocal8Bit(preload), Q(preload_ = probe_.Folder() + "/preload.so")) ||
+             ::chmod(preload_.c_str(), 0644) != 0))
             why_ = "cannot copy the preloaded library";
     }
 
@@ -48,7 +38,7 @@ class FileWriteProbe
     std::optional<bool> StoreSetting(const std::string& file, const std::string& name,
                                      const std::string& value) const
     {
-        return user_.Run({Q(probe_), QStringLiteral("setting"), Q(file), Q(name), Q(value)});
+        return user_.Run({Q(probe_.Path()), QStringLiteral("setting"), Q(file), Q(name), Q(value)});
     }
 
     // Writes the bytes over `file` as every save does; whether the write reported success. With `fault`,
@@ -71,7 +61,8 @@ class FileWriteProbe
             environment.insert(QStringLiteral("ASAN_OPTIONS"),
                                sanitizer + (sanitizer.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
         }
-        return user_.Run({Q(probe_), QStringLiteral("copy"), Q(file), Q(source_)}, environment);
+        return user_.Run({Q(probe_.Path()), QStringLiteral("copy"), Q(file), Q(source_)},
+                         std::chrono::seconds(60), nullptr, environment);
     }
 
   private:
@@ -79,8 +70,7 @@ class FileWriteProbe
     static QString Q(const std::string& bytes) { return QString::fromStdString(bytes); }
 
     const AsUser& user_;
-    QTemporaryDir folder_;
-    std::string probe_;
+    ProbeCopy probe_;
     std::string source_;
     std::string preload_;
     std::string why_;

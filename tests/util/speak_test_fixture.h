@@ -1,7 +1,8 @@
 #pragma once
 
-// A program directory with its settings file, a temporary directory as $TMPDIR, a local HTTP server standing
-// in for the speech services, and the MP3 player on out123's "test" driver, for the speech routines' tests.
+// A program directory with its settings file, a temporary directory as $TMPDIR (XDG_RUNTIME_DIR unset, so the
+// speech cache is velmora-<uid> in it), a local HTTP server standing in for the speech services, and the MP3
+// player on out123's "test" driver, for the speech routines' tests.
 
 #include "runtime/Mp3Player.h"
 #include "runtime/Paths.h"
@@ -9,10 +10,14 @@
 #include "support/LocalHttpServer.h"
 #include "support/SpeechPlayback.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +25,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -107,20 +113,25 @@ class SpeechFixture : public ::testing::Test
 
     static std::vector<std::string> PlayedFiles() { return testsupport::SpeechPlayback::PlayedFiles(); }
 
-    // Names of the files in a directory, sorted.
+    // Names of the files in a directory, sorted; none when it is missing.
     static std::vector<std::string> FilesIn(const std::string& dir)
     {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
+        std::error_code missing;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, missing))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
 
+    // The speech cache: the user's private folder in $TMPDIR.
+    std::string CacheDir() const { return tmpDir + "/velmora-" + std::to_string(::geteuid()); }
     std::string CachePath(const std::string& keyBytes) const
     {
-        return tmpDir + "/" + Md5Of(keyBytes) + ".mp3";
+        return CacheDir() + "/" + Md5Of(keyBytes) + ".mp3";
     }
+    // Makes the cache folder as the program does, for a test to place files in it.
+    void MakeCacheDir() const { ASSERT_TRUE(::mkdir(CacheDir().c_str(), 0700) == 0 || errno == EEXIST); }
 
     testsupport::LocalHttpServer server;
     std::string root, programDir, tmpDir, saveDir;

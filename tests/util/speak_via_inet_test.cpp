@@ -46,8 +46,8 @@ class SpeakViaInetTest : public speechtest::SpeechFixture
     }
     void ClearCache() const
     {
-        for (const auto& name : FilesIn(tmpDir))
-            std::filesystem::remove(tmpDir + "/" + name);
+        for (const auto& name : FilesIn(CacheDir()))
+            std::filesystem::remove(CacheDir() + "/" + name);
     }
 
     std::string tone;
@@ -97,8 +97,8 @@ TEST_F(SpeakViaInetTest, TheSameTextIsFetchedOnceAndATrailingSpaceIsAnotherText)
 
     util::SpeakViaInet(kGbkZhong + " ");
     EXPECT_EQ(server.RequestCount(), 2u);
-    EXPECT_EQ(FilesIn(tmpDir), (std::vector<std::string>{speechtest::Md5Of(kGbkZhong) + ".mp3",
-                                                         speechtest::Md5Of(kGbkZhong + " ") + ".mp3"}));
+    EXPECT_EQ(FilesIn(CacheDir()), (std::vector<std::string>{speechtest::Md5Of(kGbkZhong) + ".mp3",
+                                                             speechtest::Md5Of(kGbkZhong + " ") + ".mp3"}));
     EXPECT_EQ(PlayedFiles().back(), CachePath(kGbkZhong + " "));
 
     // The cache is keyed by the text alone: the other source finds the same file.
@@ -154,7 +154,7 @@ TEST_F(SpeakViaInetTest, AFailedRequestCachesNothingAndTheNextCallAsksAgain)
         util::SpeakViaInet("abc", false, std::nullopt, "", &save);
         util::SpeakViaInet("abc", false, std::nullopt, "", &save);
         EXPECT_EQ(server.RequestCount(), before + 2 * c.requests);
-        EXPECT_TRUE(FilesIn(tmpDir).empty());
+        EXPECT_TRUE(FilesIn(CacheDir()).empty());
         EXPECT_TRUE(FilesIn(saveDir).empty()) << "no empty save copy either";
         EXPECT_TRUE(PlayedFiles().empty());
     }
@@ -209,13 +209,13 @@ TEST_F(SpeakViaInetTest, OnlyAWholeSuccessfulBodyIsCachedOrPlayed)
         const size_t before = server.RequestCount();
         std::string save = saveDir;
         util::SpeakViaInet("abc", false, std::nullopt, "", &save);
-        EXPECT_TRUE(FilesIn(tmpDir).empty());
+        EXPECT_TRUE(FilesIn(CacheDir()).empty());
         EXPECT_TRUE(FilesIn(saveDir).empty());
         EXPECT_TRUE(PlayedFiles().empty());
         // Nothing stands for the text: the next call asks again.
         util::SpeakViaInet("abc");
         EXPECT_EQ(server.RequestCount(), before + 2);
-        EXPECT_TRUE(FilesIn(tmpDir).empty());
+        EXPECT_TRUE(FilesIn(CacheDir()).empty());
     }
 
     // Any 2xx answer with a whole body of audio is audio, whatever its content type.
@@ -235,7 +235,7 @@ TEST_F(SpeakViaInetTest, AnAnswerThatIsNoMp3IsNeitherCachedNorPlayedAndTheNextCa
         util::SpeakViaInet("abc", false, std::nullopt, "", &save);
         util::SpeakViaInet("abc", true, std::nullopt, "", &save);
         EXPECT_EQ(server.RequestCount(), before + 2);
-        EXPECT_TRUE(FilesIn(tmpDir).empty());
+        EXPECT_TRUE(FilesIn(CacheDir()).empty());
         EXPECT_TRUE(FilesIn(saveDir).empty());
         EXPECT_TRUE(PlayedFiles().empty());
     }
@@ -266,8 +266,8 @@ TEST_F(SpeakViaInetTest, TheDeadlineDefaultsToThirtySeconds)
     EXPECT_EQ(util::SpeechRequestDeadlineMs(), 1500);
 }
 
-// The temporary folder is shared and outlives versions of the program: whatever stands under a text's name
-// and is not MP3 audio of the user's own is asked for again, replaced and never played.
+// The cache outlives versions of the program, and root may place anything in it: whatever stands under a
+// text's name and is not MP3 audio of the user's own is asked for again, replaced and never played.
 TEST_F(SpeakViaInetTest, ACacheFileThatIsNoAudioOfTheUsersOwnIsAskedForAgainAndReplaced)
 {
     struct Case
@@ -284,6 +284,7 @@ TEST_F(SpeakViaInetTest, ACacheFileThatIsNoAudioOfTheUsersOwnIsAskedForAgainAndR
     if (::geteuid() == 0)
         cases.push_back({"audio another user placed", tone, 12345});
 
+    MakeCacheDir();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ClearCache();
@@ -296,33 +297,30 @@ TEST_F(SpeakViaInetTest, ACacheFileThatIsNoAudioOfTheUsersOwnIsAskedForAgainAndR
         EXPECT_EQ(server.RequestCount(), requests + 1);
         EXPECT_EQ(ReadAll(CachePath("abc")), tone);
         EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("abc")});
-        // Root replaces another user's file keeping its owner, so that one goes on being asked for.
-        if (c.owner)
-            continue;
 
-        // The fresh audio now stands for the text.
+        // The fresh audio, a file of the user's own, now stands for the text.
         util::SpeakViaInet("abc");
         EXPECT_EQ(server.RequestCount(), requests + 1);
         EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("abc")});
     }
 }
 
-// A link another user placed under a text's name in the shared folder is not written through: the folder's
-// owner (root here) replaces the link itself, anyone else fails to, and nothing is played that was not
-// fetched.
+// A link another user placed under a text's name in the shared temporary folder is neither written through
+// nor played: the cache is a folder of the user's own.
 TEST_F(SpeakViaInetTest, ALinkAnotherUserPlacedUnderTheTextsNameIsNotWrittenThrough)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to place another user's link";
     ASSERT_EQ(::chmod(tmpDir.c_str(), 01777), 0);
     const std::string target = saveDir + "/victim.txt";
-    ASSERT_EQ(::symlink(target.c_str(), CachePath("abc").c_str()), 0);
-    ASSERT_EQ(::lchown(CachePath("abc").c_str(), 12345, 12345), 0);
+    const std::string planted = tmpDir + "/" + speechtest::Md5Of("abc") + ".mp3";
+    ASSERT_EQ(::symlink(target.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(::lchown(planted.c_str(), 12345, 12345), 0);
 
     util::SpeakViaInet("abc");
     EXPECT_EQ(server.RequestCount(), 1u);
     EXPECT_FALSE(std::filesystem::exists(target));
-    EXPECT_FALSE(std::filesystem::is_symlink(CachePath("abc")));
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
     EXPECT_EQ(ReadAll(CachePath("abc")), tone);
     EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("abc")});
 }
@@ -339,6 +337,7 @@ TEST_F(SpeakViaInetTest, GivenAudioIsCachedUnderItsDigestPlayedAndSaved)
 
     // An existing cache file is left as it is and played; the save copy is replaced.
     const std::string other = "other audio";
+    MakeCacheDir();
     WriteAll(CachePath(other), "kept");
     util::SpeakViaInet("", false, Bytes(other), "", &save);
     EXPECT_EQ(ReadAll(CachePath(other)), "kept");
@@ -348,7 +347,7 @@ TEST_F(SpeakViaInetTest, GivenAudioIsCachedUnderItsDigestPlayedAndSaved)
     // Given empty bytes still win over a file, but give nothing to cache or play.
     ClearCache();
     util::SpeakViaInet("", false, Bytes(""), std::string(VELMORA_TEST_DATA_DIR) + "/tone.mp3");
-    EXPECT_TRUE(FilesIn(tmpDir).empty());
+    EXPECT_TRUE(FilesIn(CacheDir()).empty());
     EXPECT_TRUE(PlayedFiles().empty());
 }
 
@@ -357,7 +356,7 @@ TEST_F(SpeakViaInetTest, ATextWinsOverAudioAndAFile)
     const std::string file = std::string(VELMORA_TEST_DATA_DIR) + "/tone.mp3";
     util::SpeakViaInet("abc", false, Bytes("given"), file);
     EXPECT_EQ(server.RequestCount(), 1u);
-    EXPECT_EQ(FilesIn(tmpDir), std::vector<std::string>{speechtest::Md5Of("abc") + ".mp3"});
+    EXPECT_EQ(FilesIn(CacheDir()), std::vector<std::string>{speechtest::Md5Of("abc") + ".mp3"});
     EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath("abc")});
 }
 

@@ -58,13 +58,13 @@ TEST_F(SpeakViaWinHttpTest, StoresTheBodyUnderItsOwnDigestAndPlaysIt)
 
     // The same audio for another text lands on the same file; other audio gets a file of its own.
     EXPECT_TRUE(util::SpeakViaWinHttp("xyz"));
-    EXPECT_EQ(FilesIn(tmpDir), std::vector<std::string>{Md5Of(tone) + ".mp3"});
+    EXPECT_EQ(FilesIn(CacheDir()), std::vector<std::string>{Md5Of(tone) + ".mp3"});
     EXPECT_EQ(PlayedFiles(), std::vector<std::string>{path}); // ended before the next play can stop it
     const std::string other = tone + tone;
     server.Respond("/gettts", 200, other, "audio/mpeg");
     EXPECT_TRUE(util::SpeakViaWinHttp("abc"));
     EXPECT_EQ(ReadAll(CachePath(other)), other);
-    EXPECT_EQ(FilesIn(tmpDir).size(), 2u);
+    EXPECT_EQ(FilesIn(CacheDir()).size(), 2u);
     EXPECT_EQ(PlayedFiles(), std::vector<std::string>{CachePath(other)});
 }
 
