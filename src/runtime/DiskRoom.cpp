@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/statvfs.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace runtime {
 namespace {
@@ -17,25 +17,25 @@ constexpr std::uint32_t kCopyOnWriteFileSystems[] = {
     0x2FC12FC1, // ZFS
 };
 
-bool CopiesOnWrite(int fd)
+bool CopiesOnWrite(const struct statfs& disk)
 {
-    struct statfs disk;
-    if (::fstatfs(fd, &disk) != 0)
-        return false;
     for (const std::uint32_t type : kCopyOnWriteFileSystems)
         if (static_cast<std::uint32_t>(disk.f_type) == type)
             return true;
     return false;
 }
 
+// The unit of the disk's block counts.
+std::uint64_t BlockSize(const struct statfs& disk)
+{
+    return disk.f_frsize > 0 ? static_cast<std::uint64_t>(disk.f_frsize) : 512;
+}
+
 // Whether the free space the disk reports, as far as this user may take it, holds `bytes` more. A file
 // system that reports none has no room to count on.
-bool HasFreeRoom(int fd, std::uint64_t bytes)
+bool HasFreeRoom(const struct statfs& disk, std::uint64_t bytes)
 {
-    struct statvfs disk;
-    if (::fstatvfs(fd, &disk) != 0)
-        return false;
-    const std::uint64_t block = disk.f_frsize > 0 ? disk.f_frsize : 512;
+    const std::uint64_t block = BlockSize(disk);
     if ((bytes + block - 1) / block <= disk.f_bavail)
         return true;
     errno = ENOSPC;
@@ -44,13 +44,12 @@ bool HasFreeRoom(int fd, std::uint64_t bytes)
 
 // What the file needs beyond the blocks it already has to hold `size` bytes, with the blocks that map the
 // new ones (ext2 keeps one for every block-size / 4 of them).
-std::uint64_t Growth(int fd, std::uint64_t size)
+std::uint64_t Growth(int fd, const struct statfs& disk, std::uint64_t size)
 {
     struct stat file;
-    struct statvfs disk;
-    if (::fstat(fd, &file) != 0 || ::fstatvfs(fd, &disk) != 0)
+    if (::fstat(fd, &file) != 0)
         return size;
-    const std::uint64_t block = disk.f_frsize > 0 ? disk.f_frsize : 512;
+    const std::uint64_t block = BlockSize(disk);
     const std::uint64_t needed = (size + block - 1) / block;
     const std::uint64_t held = static_cast<std::uint64_t>(file.st_blocks) * 512 / block;
     if (needed <= held)
@@ -65,8 +64,11 @@ bool EnsureRoomToOverwrite(int fd, std::uint64_t size)
 {
     if (size == 0)
         return true;
-    if (CopiesOnWrite(fd))
-        return HasFreeRoom(fd, size);
+    struct statfs disk;
+    if (::fstatfs(fd, &disk) != 0)
+        return false;
+    if (CopiesOnWrite(disk))
+        return HasFreeRoom(disk, size);
     // Only the blocks are reserved; the length stays, so a reservation that fails leaves the file as it was.
     int reserved;
     do
@@ -76,7 +78,7 @@ bool EnsureRoomToOverwrite(int fd, std::uint64_t size)
         return true;
     if (errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
-    return HasFreeRoom(fd, Growth(fd, size));
+    return HasFreeRoom(disk, Growth(fd, disk, size));
 }
 
 } // namespace runtime

@@ -1,5 +1,6 @@
 #include "runtime/Files.h"
 
+#include "runtime/Descriptor.h"
 #include "runtime/DiskRoom.h"
 
 #include <fcntl.h>
@@ -31,42 +32,6 @@ WriteFaultForTesting CurrentFault()
     std::lock_guard lock(faultMutex);
     return Fault();
 }
-
-class Descriptor
-{
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    // Hands the descriptor over without closing it.
-    int Release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void Reset(int fd)
-    {
-        Close();
-        fd_ = fd;
-    }
-    // False when closing reports an error (data that never reached the disk).
-    bool Close()
-    {
-        if (fd_ < 0)
-            return true;
-        const bool closed = ::close(fd_) == 0;
-        fd_ = -1;
-        return closed;
-    }
-
-  private:
-    int fd_;
-};
 
 // Opens a regular file for reading. The entry is looked at before it is opened, since opening a device
 // or a FIFO can block or have effects of its own, and the opened file again, since the entry may have
@@ -349,13 +314,13 @@ std::optional<ByteBuffer> TryReadFile(const Path& path, std::size_t maxBytes)
     }
 }
 
-int OpenRegularFileForReading(const Path& path)
+Descriptor OpenRegularFileForReading(const Path& path)
 {
     Descriptor file;
     struct stat info;
     if (path.empty() || !OpenRegularFile(path, file, info))
-        return -1;
-    return file.Release();
+        file.Reset(-1);
+    return file;
 }
 
 ByteBuffer ReadFile(const Path& path, std::size_t maxBytes)

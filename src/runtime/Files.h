@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/Descriptor.h"
 #include "runtime/Types.h"
 
 #include <cstddef>
@@ -35,9 +36,9 @@ std::optional<ByteBuffer> TryReadFile(const Path& path, std::size_t maxBytes = k
 // in a shared folder, a FIFO, a directory, a link, or a second name of some other file of the user's.
 std::optional<ByteBuffer> TryReadOwnFileStart(const Path& path, std::size_t maxBytes);
 
-// A descriptor for reading the regular file at the path (following links), or -1 for anything else. A FIFO,
-// device or directory under the name is never opened, so the call never blocks. The caller closes it.
-int OpenRegularFileForReading(const Path& path);
+// The regular file at the path (following links) open for reading; no descriptor for anything else. A FIFO,
+// device or directory under the name is never opened, so the call never blocks.
+Descriptor OpenRegularFileForReading(const Path& path);
 
 // As TryReadFile, with empty bytes for every failure.
 ByteBuffer ReadFile(const Path& path, std::size_t maxBytes = kNoSizeLimit);

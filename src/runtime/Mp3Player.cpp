@@ -24,26 +24,6 @@ struct OutputDeleter
     void operator()(out123_handle* handle) const { out123_del(handle); }
 };
 
-// The decoder reads the file through this descriptor and never closes it itself.
-class InputFile
-{
-  public:
-    explicit InputFile(const Path& path) : fd_(OpenRegularFileForReading(path)) {}
-    ~InputFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-
-    int Get() const { return fd_; }
-    bool Rewind() const { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0; }
-
-  private:
-    int fd_;
-};
-
 constexpr size_t kFramesPerSlice = 1024;
 
 const char* NullIfEmpty(const std::string& text)
@@ -206,12 +186,13 @@ Mp3PlaybackRecord Mp3Player::State::PlayRequest(const Request& request, const Ou
     record.file = request.file;
 
     // Only a regular file is opened, without waiting: a FIFO or a device under the name would hold the
-    // player up for good, and with it every later sound.
-    const InputFile input(request.file);
+    // player up for good, and with it every later sound. The decoder reads through the descriptor and
+    // never closes it itself.
+    const Descriptor input = OpenRegularFileForReading(request.file);
     int error = MPG123_OK;
     std::unique_ptr<mpg123_handle, DecoderDeleter> decoder(mpg123_new(nullptr, &error));
     std::unique_ptr<out123_handle, OutputDeleter> out(out123_new());
-    if (input.Get() < 0 || !decoder || !out)
+    if (!input.Valid() || !decoder || !out)
         return record;
     mpg123_param(decoder.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     long flags = 0;
@@ -229,7 +210,8 @@ Mp3PlaybackRecord Mp3Player::State::PlayRequest(const Request& request, const Ou
     record.outcome = Outcome::Finished;
 
     for (int round = 0; round < request.count && record.outcome == Outcome::Finished; ++round) {
-        if (!input.Rewind() || mpg123_open_fd(decoder.get(), input.Get()) != MPG123_OK) {
+        if (::lseek(input.Get(), 0, SEEK_SET) != 0 ||
+            mpg123_open_fd(decoder.get(), input.Get()) != MPG123_OK) {
             record.outcome = Outcome::Failed;
             break;
         }

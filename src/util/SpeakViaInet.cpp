@@ -25,8 +25,6 @@ const runtime::Path kGivenAudioCopyName = "音频数据.mp3";
 // name of some other file would otherwise stand for it for good.
 bool CacheHoldsAudio(const runtime::Path& path)
 {
-    if (path.empty())
-        return false;
     const std::optional<ByteBuffer> start = runtime::TryReadOwnFileStart(path, runtime::kMp3ProbeBytes);
     return start && runtime::StartsWithMp3Audio(*start);
 }
@@ -35,8 +33,6 @@ bool CacheHoldsAudio(const runtime::Path& path)
 // needs only be a non-empty file of the user's own.
 bool CacheHoldsGivenAudio(const runtime::Path& path)
 {
-    if (path.empty())
-        return false;
     const std::optional<ByteBuffer> start = runtime::TryReadOwnFileStart(path, 1);
     return start && !start->empty();
 }

@@ -32,7 +32,7 @@ bool SpeakViaWinHttp(const Text& text, const std::optional<runtime::Path>& file)
 
     // Only what was written whole is played: nothing else under the name is the answer's audio.
     const runtime::Path path = SpeechCacheFile(body);
-    if (path.empty() || !WriteSpeechCacheFile(path, body))
+    if (!WriteSpeechCacheFile(path, body))
         return false;
     runtime::Mp3Player::Instance().Play(path, 1);
     return true;

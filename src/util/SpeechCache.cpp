@@ -68,6 +68,8 @@ runtime::Path SpeechCacheFile(const ByteBuffer& key)
 
 bool WriteSpeechCacheFile(const runtime::Path& path, const ByteBuffer& bytes)
 {
+    if (path.empty())
+        return false;
     struct stat entry;
     if (::lstat(path.c_str(), &entry) == 0 &&
         (!S_ISREG(entry.st_mode) || entry.st_uid != ::geteuid() || entry.st_nlink != 1 ||

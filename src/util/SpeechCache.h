@@ -20,7 +20,7 @@ runtime::Path SpeechCacheFile(const ByteBuffer& key);
 
 // Writes a cache file whole. What stands under its name and is no readable, writable file of the user's own
 // with a single name (a FIFO, a folder, a link, a second name of another file) is removed first, so that
-// nothing the user left there can silence a text for good.
+// nothing the user left there can silence a text for good. False for the empty path (no cache folder).
 bool WriteSpeechCacheFile(const runtime::Path& path, const ByteBuffer& bytes);
 
 } // namespace util

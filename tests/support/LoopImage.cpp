@@ -1,5 +1,6 @@
 #include "support/LoopImage.h"
 
+#include "runtime/Descriptor.h"
 #include "support/PrivateMount.h"
 
 #include <fcntl.h>
@@ -19,39 +20,18 @@
 
 namespace {
 
+using runtime::Descriptor;
+
 std::string Failed(const char* what)
 {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-class Fd
-{
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    void Reset(int fd)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
-
 // Binds the image to a free loop device that lets go of it by itself once nothing holds it: neither `loop`,
 // opened on it here, nor a mount. The device's path, or "" with the reason in `why`.
-std::string AttachLoopDevice(int image, Fd& loop, std::string& why)
+std::string AttachLoopDevice(int image, Descriptor& loop, std::string& why)
 {
-    const Fd control(::open("/dev/loop-control", O_RDWR | O_CLOEXEC));
+    const Descriptor control(::open("/dev/loop-control", O_RDWR | O_CLOEXEC));
     if (control.Get() < 0) {
         why = Failed("/dev/loop-control");
         return {};
@@ -149,12 +129,12 @@ bool LoopImage::MakeFileSystem(const std::string& image, std::size_t bytes)
 
 bool LoopImage::Mount(const std::string& image)
 {
-    const Fd file(::open(image.c_str(), O_RDWR | O_CLOEXEC));
+    const Descriptor file(::open(image.c_str(), O_RDWR | O_CLOEXEC));
     if (file.Get() < 0) {
         why_ = Failed("image file");
         return false;
     }
-    Fd loop(-1);
+    Descriptor loop(-1);
     const std::string device = AttachLoopDevice(file.Get(), loop, why_);
     if (device.empty())
         return false;

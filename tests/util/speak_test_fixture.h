@@ -114,15 +114,7 @@ class SpeechFixture : public ::testing::Test
     static std::vector<std::string> PlayedFiles() { return testsupport::SpeechPlayback::PlayedFiles(); }
 
     // Names of the files in a directory, sorted; none when it is missing.
-    static std::vector<std::string> FilesIn(const std::string& dir)
-    {
-        std::vector<std::string> names;
-        std::error_code missing;
-        for (const auto& entry : std::filesystem::directory_iterator(dir, missing))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    static std::vector<std::string> FilesIn(const std::string& dir) { return EntryNames(dir); }
 
     // The speech cache: the user's private folder in $TMPDIR.
     std::string CacheDir() const { return tmpDir + "/velmora-" + std::to_string(::geteuid()); }
