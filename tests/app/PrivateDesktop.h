@@ -47,10 +47,13 @@ class PrivateDesktop
         QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         // -displayfd: the server takes the first free display and writes its number to our stdout.
+        // -noreset: by default the server resets each time its last client leaves, and a client that
+        // connects during a reset is turned away; before the program is up, every xdotool query was such a
+        // last client, so the program sometimes could not open the display at all.
         m_xserver.start(QStringLiteral("Xvfb"),
-                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1280x1024x24")});
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1280x1024x24")});
         const QByteArray display = FirstLine(m_xserver);
         if (display.isEmpty())
             return QStringLiteral("Xvfb did not start (scripts/install-deps.sh installs it)");
