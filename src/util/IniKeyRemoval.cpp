@@ -87,8 +87,6 @@ void IniRemoveKey(const runtime::Path& file, const Text& section, const Text& ke
 
 bool IniRewriteKey(const runtime::Path& file, const Text& section, const Text& key, const Text& value)
 {
-    if (file.empty())
-        return false;
     // A missing file: the removal leaves it missing, the write creates it.
     std::optional<runtime::ByteBuffer> bytes =
         runtime::FileExists(file) ? runtime::TryReadFile(file) : runtime::ByteBuffer();

@@ -49,7 +49,7 @@ class PrivateDesktop
         // -displayfd: the server takes the first free display and writes its number to our stdout.
         // -noreset: by default the server resets each time its last client leaves, and a client that
         // connects during a reset is turned away; before the program is up, every xdotool query was such a
-        // last client, so the program sometimes could not open the display at all.
+        // last client, so the program now and then could not open the display, or a click was lost.
         m_xserver.start(QStringLiteral("Xvfb"),
                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),

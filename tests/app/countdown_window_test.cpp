@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr int kLimitMs = 20000;      // a limit for a program that never answers, not a measurement
-constexpr int kClickAnswerMs = 3000; // after this a click is taken as lost and made again
+constexpr int kLimitMs = 20000; // a limit for a program that never answers, not a measurement
 const QSize kMainWindowSize(780, 480);
 const QSize kCountdownWindowSize(302, 186);
 const QRect kUnitBox(77, 72, 50, 24); // 组合框EX_时间单位, in the countdown window
@@ -33,8 +32,7 @@ class CountdownOnDesktopTest : public ::testing::TestWithParam<bool>
     }
 
     // The program's window on the screen whose title is title (or whose size is size); empty id if none.
-    PrivateDesktop::XWindow WaitForWindow(const std::function<bool(const PrivateDesktop::XWindow&)>& wanted,
-                                          int limitMs = kLimitMs)
+    PrivateDesktop::XWindow WaitForWindow(const std::function<bool(const PrivateDesktop::XWindow&)>& wanted)
     {
         PrivateDesktop::XWindow found;
         (void)QTest::qWaitFor(
@@ -45,7 +43,7 @@ class CountdownOnDesktopTest : public ::testing::TestWithParam<bool>
                 }
                 return !found.id.isEmpty();
             },
-            limitMs);
+            kLimitMs);
         return found;
     }
 
@@ -89,18 +87,11 @@ TEST_P(CountdownOnDesktopTest, TheUnitListOpensAtItsBox)
         const PrivateDesktop::XWindow countdown = OpenCountdownWindow();
         ASSERT_FALSE(countdown.id.isEmpty()) << "倒计时提醒 opened no countdown window";
 
-        const auto isList = [&](const PrivateDesktop::XWindow& window) {
-            return window.id != countdown.id && window.geometry.size() != kMainWindowSize;
-        };
         Click(countdown, kUnitBox.center());
-        PrivateDesktop::XWindow list = WaitForWindow(isList, kClickAnswerMs);
-        // Without a window manager the first click can reach the window before it takes input; the
-        // list's place, not that click, is what is checked here.
-        if (list.id.isEmpty()) {
-            Click(countdown, kUnitBox.center());
-            list = WaitForWindow(isList);
-        }
-        ASSERT_FALSE(list.id.isEmpty()) << "two clicks on the unit box opened no list";
+        const PrivateDesktop::XWindow list = WaitForWindow([&](const PrivateDesktop::XWindow& window) {
+            return window.id != countdown.id && window.geometry.size() != kMainWindowSize;
+        });
+        ASSERT_FALSE(list.id.isEmpty()) << "a click on the unit box opened no list";
 
         const QRect box = kUnitBox.translated(countdown.geometry.topLeft());
         EXPECT_LE(std::abs(list.geometry.left() - box.left()), 4)

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -85,9 +86,12 @@ class TranslationsTest : public ::testing::TestWithParam<LocaleCase>
 {
 };
 
-// What the child prints under the test's locale.
+// What the child prints under the locale; one child per locale serves every test.
 QString ChildOutput(const char* lang)
 {
+    static std::map<std::string, QString> outputs;
+    if (const auto known = outputs.find(lang); known != outputs.end())
+        return known->second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* overriding : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
         env.remove(QString::fromLatin1(overriding));
@@ -100,6 +104,7 @@ QString ChildOutput(const char* lang)
     EXPECT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    outputs.emplace(lang, output);
     return output;
 }
 
@@ -132,10 +137,9 @@ TEST_P(TranslationsTest, TheControlsKeepTheirFace)
 // the windows.
 TEST_P(TranslationsTest, TheLayoutRunsLeftToRight)
 {
-    static const QString c = Layout(ChildOutput("C"));
     const QString layout = Layout(ChildOutput(GetParam().lang));
     EXPECT_TRUE(layout.contains(QStringLiteral("direction=left to right"))) << layout.toStdString();
-    EXPECT_EQ(layout, c);
+    EXPECT_EQ(layout, Layout(ChildOutput("C")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, TranslationsTest,

@@ -43,7 +43,6 @@ class AsUser
         const QString id = QString::number(id_);
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.setProcessEnvironment(environment);
         process.start(Setpriv(), QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
                                              QStringLiteral("--clear-groups"), QStringLiteral("--")} +
                                      command);

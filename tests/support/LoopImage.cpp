@@ -147,8 +147,3 @@ bool LoopImage::Mount(const std::string& image)
     ::rmdir((directory_ + "/lost+found").c_str());
     return true;
 }
-
-bool LoopImage::Fill(std::size_t leave)
-{
-    return FillDisk(directory_, leave);
-}

@@ -20,9 +20,6 @@ class LoopImage
     bool Mounted() const { return mounted_; }
     const std::string& Why() const { return why_; }
 
-    // Takes every byte that is left with a filler file but `leave` bytes; false when the disk would not fill.
-    bool Fill(std::size_t leave = 0);
-
   private:
     bool MakeFileSystem(const std::string& image, std::size_t bytes);
     bool Mount(const std::string& image);
