@@ -114,7 +114,9 @@ std::string RandomSuffix()
     return suffix;
 }
 
-// A new file that takes the place of another, or of none, only once it has been written whole.
+// A new file that takes the place of another, or of none, only once it has been written whole. Every step
+// after the first works inside the folder opened then, so a folder swapped under its name meanwhile is not
+// written into.
 class Replacement
 {
   public:
@@ -123,7 +125,7 @@ class Replacement
     {
         if (!temporary_.empty()) {
             file_.Close();
-            ::unlink(temporary_.c_str());
+            ::unlinkat(folder_.Get(), temporary_.c_str(), 0);
         }
     }
     Replacement(const Replacement&) = delete;
@@ -134,15 +136,15 @@ class Replacement
     bool Begin(const std::string& path, bool mayReplace)
     {
         const WriteTarget target = FinalPath(path);
-        final_ = target.path;
-        const std::size_t slash = final_.rfind('/');
-        const std::string name = slash == std::string::npos ? final_ : final_.substr(slash + 1);
-        if (name.empty() || name == "." || name == "..")
+        const std::size_t slash = target.path.rfind('/');
+        name_ = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
+        if (name_.empty() || name_ == "." || name_ == "..")
             return false;
-        directory_ = DirectoryOf(final_);
+        if (!OpenFolder(DirectoryOf(target.path)))
+            return false;
 
         struct stat existing;
-        const bool exists = ::lstat(final_.c_str(), &existing) == 0;
+        const bool exists = ::fstatat(folder_.Get(), name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
         if (!exists && errno != ENOENT)
             return false;
         if (exists && !mayReplace)
@@ -150,24 +152,14 @@ class Replacement
         // Only data files are replaced, and a link that is not followed; a file the user made read-only
         // stays as it is.
         const bool existingFile = exists && !target.foreignLink;
-        if (existingFile &&
-            (!S_ISREG(existing.st_mode) || ::faccessat(AT_FDCWD, final_.c_str(), W_OK, AT_EACCESS) != 0))
+        if (existingFile && (!S_ISREG(existing.st_mode) ||
+                             ::faccessat(folder_.Get(), name_.c_str(), W_OK, AT_EACCESS) != 0))
             return false;
 
         // Private until its mode is set; a new file gets the usual mode, less the umask.
-        const mode_t mode = existingFile ? 0600 : 0666;
-        for (int attempt = 0; attempt < 100 && !file_.Valid(); ++attempt) {
-            const std::string candidate = directory_ + "/." + name.substr(0, 64) + "." + RandomSuffix();
-            file_.Reset(
-                ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-            if (file_.Valid())
-                temporary_ = candidate;
-            else if (errno != EEXIST)
-                break;
-        }
-        // Only a folder that refuses new files to this user leads to the write in place: a full disk or a
-        // lack of descriptors must not put the old file at risk.
-        if (!file_.Valid())
+        if (!CreateTemporary(existingFile ? 0600 : 0666))
+            // Only a folder that refuses new files to this user leads to the write in place: a full disk or
+            // a lack of descriptors must not put the old file at risk.
             return existingFile && (errno == EACCES || errno == EPERM) && BeginInPlace();
         if (existingFile) {
             if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
@@ -176,6 +168,17 @@ class Replacement
                 return false;
         }
         return true;
+    }
+
+    // Creates the temporary file for `name` inside the open folder, with `mode`; whatever the name holds is
+    // replaced, a link included, never followed.
+    bool BeginAt(const Descriptor& folder, const std::string& name, mode_t mode)
+    {
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+            return false;
+        folder_.Reset(::dup(folder.Get()));
+        name_ = name;
+        return folder_.Valid() && CreateTemporary(mode) && ::fchmod(file_.Get(), mode) == 0;
     }
 
     bool Write(const std::uint8_t* data, std::size_t size)
@@ -188,6 +191,15 @@ class Replacement
         return WriteAll(data, size);
     }
 
+    // The file being written, opened anew for reading: after the commit, what took the name.
+    Descriptor OpenForReading() const
+    {
+        if (inPlace_ || temporary_.empty())
+            return Descriptor();
+        return Descriptor(
+            ::openat(folder_.Get(), temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    }
+
     // Flushes the data to disk and puts the file in place; without mayReplace an existing file wins.
     bool Commit(bool mayReplace)
     {
@@ -198,21 +210,44 @@ class Replacement
         if (fault_.failRename || !Rename(mayReplace))
             return false;
         temporary_.clear();
-        // The new name itself reaches the disk with its directory.
-        Descriptor directory(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (directory.Valid())
-            ::fsync(directory.Get());
+        // The new name itself reaches the disk with its folder.
+        if (folderSyncable_)
+            ::fsync(folder_.Get());
         return true;
     }
 
   private:
+    // The folder is opened for syncing where it can be read, else only as a base for the calls in it.
+    bool OpenFolder(const std::string& directory)
+    {
+        folder_.Reset(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        folderSyncable_ = folder_.Valid();
+        if (!folder_.Valid())
+            folder_.Reset(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return folder_.Valid();
+    }
+
+    bool CreateTemporary(mode_t mode)
+    {
+        for (int attempt = 0; attempt < 100 && !file_.Valid(); ++attempt) {
+            const std::string candidate = "." + name_.substr(0, 64) + "." + RandomSuffix();
+            file_.Reset(::openat(folder_.Get(), candidate.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (file_.Valid())
+                temporary_ = candidate;
+            else if (errno != EEXIST)
+                return false;
+        }
+        return file_.Valid();
+    }
+
     // A folder that lets the user write the file but not create one beside it (a shared install): the
     // file itself is overwritten, as a save library's direct-write fallback does. The data waits in memory
     // until the commit has made sure of its room, so a full disk fails with the file as it was. Nothing is
     // read, so a file the user may write but not read is written too.
     bool BeginInPlace()
     {
-        file_.Reset(::open(final_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        file_.Reset(::openat(folder_.Get(), name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
         struct stat opened;
         inPlace_ = file_.Valid() && ::fstat(file_.Get(), &opened) == 0 && S_ISREG(opened.st_mode);
         return inPlace_;
@@ -265,23 +300,25 @@ class Replacement
 
     bool Rename(bool mayReplace)
     {
+        const int at = folder_.Get();
         if (mayReplace)
-            return ::rename(temporary_.c_str(), final_.c_str()) == 0;
-        if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0)
+            return ::renameat(at, temporary_.c_str(), at, name_.c_str()) == 0;
+        if (::renameat2(at, temporary_.c_str(), at, name_.c_str(), RENAME_NOREPLACE) == 0)
             return true;
         // File systems without that rename: a hard link fails just as well when the name is taken.
         if (errno != EINVAL && errno != ENOSYS)
             return false;
-        if (::link(temporary_.c_str(), final_.c_str()) != 0)
+        if (::linkat(at, temporary_.c_str(), at, name_.c_str(), 0) != 0)
             return false;
-        ::unlink(temporary_.c_str());
+        ::unlinkat(at, temporary_.c_str(), 0);
         return true;
     }
 
     WriteFaultForTesting fault_;
-    std::string final_;
-    std::string directory_;
-    std::string temporary_;
+    Descriptor folder_;
+    bool folderSyncable_ = true;
+    std::string name_;      // the file's name in the folder
+    std::string temporary_; // the temporary file's name in the folder
     Descriptor file_;
     std::size_t written_ = 0;
     bool inPlace_ = false;
@@ -328,21 +365,32 @@ ByteBuffer ReadFile(const Path& path, std::size_t maxBytes)
     return TryReadFile(path, maxBytes).value_or(ByteBuffer());
 }
 
-std::optional<ByteBuffer> TryReadOwnFileStart(const Path& path, std::size_t maxBytes)
+Descriptor OpenOwnFileAt(const Descriptor& folder, const Path& name)
 {
-    struct stat entry;
-    if (path.empty() || ::lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode) ||
-        entry.st_uid != ::geteuid() || entry.st_nlink != 1)
-        return std::nullopt;
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!folder.Valid() || name.empty() || name.find('/') != Path::npos)
+        return Descriptor();
+    // Checked on what was opened: the entry may change between a look at it and the open.
+    Descriptor file(
+        ::openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened;
-    if (!file.Valid() || ::fstat(file.Get(), &opened) != 0 || opened.st_dev != entry.st_dev ||
-        opened.st_ino != entry.st_ino)
+    if (!file.Valid() || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_uid != ::geteuid() || opened.st_nlink != 1)
+        return Descriptor();
+    return file;
+}
+
+std::optional<ByteBuffer> ReadFileStart(const Descriptor& file, std::size_t maxBytes)
+{
+    struct stat info;
+    if (!file.Valid() || ::fstat(file.Get(), &info) != 0)
         return std::nullopt;
-    ByteBuffer bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(opened.st_size, maxBytes)));
+    ByteBuffer bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(info.st_size, maxBytes)));
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got = ReadSome(file.Get(), bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got =
+            ::pread(file.Get(), bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0)
             return std::nullopt;
         if (got == 0)
@@ -353,6 +401,15 @@ std::optional<ByteBuffer> TryReadOwnFileStart(const Path& path, std::size_t maxB
     return bytes;
 }
 
+std::optional<ByteBuffer> TryReadOwnFileStart(const Path& path, std::size_t maxBytes)
+{
+    if (path.empty())
+        return std::nullopt;
+    const std::size_t slash = path.rfind('/');
+    const Descriptor folder(::open(DirectoryOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return ReadFileStart(OpenOwnFileAt(folder, slash == Path::npos ? path : path.substr(slash + 1)), maxBytes);
+}
+
 bool WriteFile(const Path& path, const ByteBuffer& bytes)
 {
     if (path.empty())
@@ -361,20 +418,36 @@ bool WriteFile(const Path& path, const ByteBuffer& bytes)
     return file.Begin(path, true) && file.Write(bytes.data(), bytes.size()) && file.Commit(true);
 }
 
+Descriptor WritePrivateFileAt(const Descriptor& folder, const Path& name, const ByteBuffer& bytes)
+{
+    Replacement file;
+    if (!folder.Valid() || !file.BeginAt(folder, name, 0600))
+        return Descriptor();
+    Descriptor written = file.OpenForReading();
+    if (!written.Valid() || !file.Write(bytes.data(), bytes.size()) || !file.Commit(true))
+        return Descriptor();
+    return written;
+}
+
 bool CopyFile(const Path& source, const Path& target, bool failIfExists)
 {
-    if (source.empty() || target.empty())
+    if (source.empty())
         return false;
     Descriptor input;
     struct stat info;
-    if (!OpenRegularFile(source, input, info))
+    return OpenRegularFile(source, input, info) && CopyOpenFile(input, target, failIfExists);
+}
+
+bool CopyOpenFile(const Descriptor& source, const Path& target, bool failIfExists)
+{
+    if (!source.Valid() || target.empty() || ::lseek(source.Get(), 0, SEEK_SET) != 0)
         return false;
     Replacement output;
     if (!output.Begin(target, !failIfExists))
         return false;
     std::uint8_t chunk[65536];
     for (;;) {
-        const ssize_t got = ReadSome(input.Get(), chunk, sizeof chunk);
+        const ssize_t got = ReadSome(source.Get(), chunk, sizeof chunk);
         if (got < 0)
             return false;
         if (got == 0)

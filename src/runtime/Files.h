@@ -31,9 +31,16 @@ constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();
 // device), the file is larger than maxBytes or cannot be read. Never blocks on special files.
 std::optional<ByteBuffer> TryReadFile(const Path& path, std::size_t maxBytes = kNoSizeLimit);
 
-// The first bytes, at most maxBytes, of a regular file of the user's own that has no other name (a single
-// hard link) and is reached through no symbolic link; nullopt for anything else: a file another user placed
-// in a shared folder, a FIFO, a directory, a link, or a second name of some other file of the user's.
+// The file `name` inside the open folder, opened for reading when it is a regular file of the user's own
+// that has no other name (a single hard link) and is reached through no symbolic link; no descriptor for
+// anything else: a file another user placed in a shared folder, a FIFO, a directory, a link, or a second
+// name of some other file of the user's. The opened file is what is checked. Never blocks.
+Descriptor OpenOwnFileAt(const Descriptor& folder, const Path& name);
+
+// The first bytes, at most maxBytes, of the open file, read from its start without moving its offset.
+std::optional<ByteBuffer> ReadFileStart(const Descriptor& file, std::size_t maxBytes);
+
+// The first bytes, at most maxBytes, of the file at the path, where OpenOwnFileAt takes it in its folder.
 std::optional<ByteBuffer> TryReadOwnFileStart(const Path& path, std::size_t maxBytes);
 
 // The regular file at the path (following links) open for reading; no descriptor for anything else. A FIFO,
@@ -48,9 +55,17 @@ ByteBuffer ReadFile(const Path& path, std::size_t maxBytes = kNoSizeLimit);
 // bytes cannot be written whole.
 bool WriteFile(const Path& path, const ByteBuffer& bytes);
 
+// Creates or replaces the file `name` inside the open folder through the same replacement, with mode 0600
+// whatever stood there; a link under the name is replaced, never followed. The new file open for reading,
+// or no descriptor when it could not be written whole.
+Descriptor WritePrivateFileAt(const Descriptor& folder, const Path& name, const ByteBuffer& bytes);
+
 // Copies a regular file through the same replacement. With failIfExists an existing target stays as it is
 // and the copy fails.
 bool CopyFile(const Path& source, const Path& target, bool failIfExists = false);
+
+// As CopyFile, from an open regular file, read from its start.
+bool CopyOpenFile(const Descriptor& source, const Path& target, bool failIfExists = false);
 
 // True when the path names a regular file that this process may read. Nothing is opened, so a FIFO under
 // the name never blocks.

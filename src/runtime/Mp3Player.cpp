@@ -37,6 +37,7 @@ constexpr auto kExitGrace = std::chrono::milliseconds(100);
 
 struct Request
 {
+    Descriptor input;
     Path file;
     int count = 1;
 };
@@ -102,9 +103,16 @@ Mp3Player::~Mp3Player()
 
 void Mp3Player::Play(const Path& file, int count)
 {
+    // Only a regular file is opened, without waiting: a FIFO or a device under the name would hold the
+    // player up for good, and with it every later sound.
+    Play(OpenRegularFileForReading(file), file, count);
+}
+
+void Mp3Player::Play(Descriptor file, const Path& shownName, int count)
+{
     {
         std::lock_guard lock(state_->mutex);
-        state_->pending = Request{file, count < 1 ? 1 : count};
+        state_->pending = Request{std::move(file), shownName, count < 1 ? 1 : count};
         ++state_->generation;
     }
     state_->wake.notify_all();
@@ -160,7 +168,7 @@ void Mp3Player::State::Run()
         wake.wait(lock, [this] { return quit || pending; });
         if (quit)
             return;
-        const Request request = std::move(*pending);
+        Request request = std::move(*pending);
         pending.reset();
         const Output out = output;
         const std::uint64_t playGeneration = generation;
@@ -185,10 +193,8 @@ Mp3PlaybackRecord Mp3Player::State::PlayRequest(const Request& request, const Ou
     Mp3PlaybackRecord record;
     record.file = request.file;
 
-    // Only a regular file is opened, without waiting: a FIFO or a device under the name would hold the
-    // player up for good, and with it every later sound. The decoder reads through the descriptor and
-    // never closes it itself.
-    const Descriptor input = OpenRegularFileForReading(request.file);
+    // The decoder reads through the descriptor and never closes it itself.
+    const Descriptor& input = request.input;
     int error = MPG123_OK;
     std::unique_ptr<mpg123_handle, DecoderDeleter> decoder(mpg123_new(nullptr, &error));
     std::unique_ptr<out123_handle, OutputDeleter> out(out123_new());

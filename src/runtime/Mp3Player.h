@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/Descriptor.h"
 #include "runtime/Types.h"
 
 #include <chrono>
@@ -42,6 +43,10 @@ class Mp3Player
     // once. Only a regular file is opened (links followed); anything else under the name (a FIFO, a device,
     // a folder) fails at once.
     void Play(const Path& file, int count = 1);
+
+    // As Play, for a file the caller opened and checked: what it checked is what plays, whatever its name
+    // holds meanwhile. `shownName` names it in the history.
+    void Play(Descriptor file, const Path& shownName, int count = 1);
 
     // Ends the current sound, if any, and forgets a playback that has not started yet.
     void Stop();

@@ -22,19 +22,21 @@ const runtime::Path kGivenAudioCopyName = "音频数据.mp3";
 
 // A cache file stands for its text only when it is a regular file of the user's own with a single name that
 // starts as MP3 audio, as a fresh answer must: a page an earlier version kept, a damaged file or a second
-// name of some other file would otherwise stand for it for good.
-bool CacheHoldsAudio(const runtime::Path& path)
+// name of some other file would otherwise stand for it for good. The file open, or no descriptor.
+runtime::Descriptor CachedAudio(const SpeechCacheFolder& cache, const ByteBuffer& key)
 {
-    const std::optional<ByteBuffer> start = runtime::TryReadOwnFileStart(path, runtime::kMp3ProbeBytes);
-    return start && runtime::StartsWithMp3Audio(*start);
+    runtime::Descriptor file = cache.OpenFile(key);
+    const std::optional<ByteBuffer> start = runtime::ReadFileStart(file, runtime::kMp3ProbeBytes);
+    return start && runtime::StartsWithMp3Audio(*start) ? std::move(file) : runtime::Descriptor();
 }
 
 // Audio handed in as bytes is the caller's own and is not checked; its cache file, named by those bytes,
 // needs only be a non-empty file of the user's own.
-bool CacheHoldsGivenAudio(const runtime::Path& path)
+runtime::Descriptor CachedGivenAudio(const SpeechCacheFolder& cache, const ByteBuffer& key)
 {
-    const std::optional<ByteBuffer> start = runtime::TryReadOwnFileStart(path, 1);
-    return start && !start->empty();
+    runtime::Descriptor file = cache.OpenFile(key);
+    const std::optional<ByteBuffer> start = runtime::ReadFileStart(file, 1);
+    return start && !start->empty() ? std::move(file) : runtime::Descriptor();
 }
 
 // The endpoint's URL for the text, or "" when its host is not set.
@@ -97,39 +99,44 @@ void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>
         saving = true;
     }
 
-    runtime::Path path;
-    bool playable = false;
+    // What plays: a cache file as it was checked or written, or the given file.
+    runtime::Descriptor audioFile;
+    runtime::Path shownName;
     if (!runtime::TrimSpaces(text).empty()) {
-        path = SpeechCacheFile(ByteBuffer(text.begin(), text.end()));
+        const SpeechCacheFolder cache = SpeechCacheFolder::Open();
+        const ByteBuffer key(text.begin(), text.end());
+        shownName = cache.Path() + SpeechCacheFolder::FileName(key);
         ByteBuffer received;
-        playable = CacheHoldsAudio(path);
-        if (!playable) {
+        audioFile = CachedAudio(cache, key);
+        if (!audioFile.Valid()) {
             const Text url = SpeechUrl(text, source);
             if (!url.empty())
                 received = FetchAudio(url);
-            playable = !received.empty() && WriteSpeechCacheFile(path, received);
+            if (!received.empty())
+                audioFile = cache.WriteFile(key, received);
         }
         if (saving && IsPlainFileName(text)) {
             const runtime::Path target = *saveDirectory + runtime::PathFromText(text) + ".mp3";
             if (!received.empty())
                 runtime::WriteFile(target, received);
-            else if (playable)
-                CopyFileTo(path, target, false);
+            else if (audioFile.Valid())
+                runtime::CopyOpenFile(audioFile, target, false);
         }
     } else if (audio) {
-        path = SpeechCacheFile(*audio);
-        playable = CacheHoldsGivenAudio(path);
-        if (!playable && !audio->empty())
-            playable = WriteSpeechCacheFile(path, *audio);
+        const SpeechCacheFolder cache = SpeechCacheFolder::Open();
+        shownName = cache.Path() + SpeechCacheFolder::FileName(*audio);
+        audioFile = CachedGivenAudio(cache, *audio);
+        if (!audioFile.Valid() && !audio->empty())
+            audioFile = cache.WriteFile(*audio, *audio);
         if (saving)
             runtime::WriteFile(*saveDirectory + kGivenAudioCopyName, *audio);
     } else if (FileExists(mp3File)) {
-        path = mp3File;
-        playable = true;
+        runtime::Mp3Player::Instance().Play(mp3File, 1);
+        return;
     }
 
-    if (playable)
-        runtime::Mp3Player::Instance().Play(path, 1);
+    if (audioFile.Valid())
+        runtime::Mp3Player::Instance().Play(std::move(audioFile), shownName, 1);
 }
 
 } // namespace util

@@ -30,11 +30,13 @@ bool SpeakViaWinHttp(const Text& text, const std::optional<runtime::Path>& file)
     if (file)
         return runtime::WriteFile(*file, body);
 
-    // Only what was written whole is played: nothing else under the name is the answer's audio.
-    const runtime::Path path = SpeechCacheFile(body);
-    if (!WriteSpeechCacheFile(path, body))
+    // Only what was written whole is played, through the file written: nothing else under the name is the
+    // answer's audio.
+    const SpeechCacheFolder cache = SpeechCacheFolder::Open();
+    runtime::Descriptor written = cache.WriteFile(body, body);
+    if (!written.Valid())
         return false;
-    runtime::Mp3Player::Instance().Play(path, 1);
+    runtime::Mp3Player::Instance().Play(std::move(written), cache.Path() + SpeechCacheFolder::FileName(body), 1);
     return true;
 }
 

@@ -1,26 +1,53 @@
 #pragma once
 
+#include "runtime/Descriptor.h"
 #include "runtime/Types.h"
 
 namespace util {
 
 using runtime::ByteBuffer;
 
-// The folder of the speech cache, with one trailing "/": $XDG_RUNTIME_DIR/velmora where that variable holds
-// an absolute path, else velmora-<uid> in the temporary directory, made with mode 0700 and checked on every
-// call to be the user's own and writable by nobody else. Cache names are the MD5 of a text or its audio,
-// which anyone can compute: where another user holds the name, or it fails the check, a new private folder
-// made in the temporary directory serves for the rest of the process (made anew when it is gone). "" when
-// no private folder can be had; then nothing is cached.
+// The speech cache: MP3 files named by the MD5 of a text or of its audio, which anyone can compute, so they
+// live in a folder that only the user can write. The folder is opened once for each use and checked on what
+// was opened; the look-up, the write and the playback all work inside that open folder, never through its
+// name again, so whoever may rename entries beside it gains nothing by swapping it.
+//
+// Where it lies, first that can serve:
+// - velmora in $XDG_RUNTIME_DIR, when that variable is an absolute path to a folder (not a link) of the
+//   user's own that nobody else may write;
+// - velmora-<uid> in the temporary directory;
+// - where another user holds that name, a new folder velmora-<uid>-XXXXXX there, kept for the rest of the
+//   process (made anew when it is gone) and removed with its files when the process ends.
+// The chosen folder must be the user's own; wider modes than 0700 are narrowed to it.
+class SpeechCacheFolder
+{
+  public:
+    // The folder for one use; not Valid() when no private folder can be had (then nothing is cached).
+    static SpeechCacheFolder Open();
+
+    bool Valid() const { return folder_.Valid(); }
+
+    // Where the folder was found, with one trailing "/"; "" when not Valid(). For showing only.
+    const runtime::Path& Path() const { return path_; }
+
+    // The cache file's name for `key`: 32 lower-case hex digits of its MD5 and ".mp3".
+    static runtime::Path FileName(const ByteBuffer& key);
+
+    // The cache file of `key`, open for reading, when it is a regular file of the user's own with a single
+    // name; no descriptor for anything else.
+    runtime::Descriptor OpenFile(const ByteBuffer& key) const;
+
+    // Writes the cache file of `key` whole, readable by the user alone, and opens it for reading; no
+    // descriptor when it could not be written. What stands under its name is replaced, an empty folder
+    // included, so that nothing left there can silence a text for good.
+    runtime::Descriptor WriteFile(const ByteBuffer& key, const ByteBuffer& bytes) const;
+
+  private:
+    runtime::Descriptor folder_;
+    runtime::Path path_;
+};
+
+// The folder's path as SpeechCacheFolder::Open finds it now; "" when there is none.
 runtime::Path SpeechCacheDirectory();
-
-// The cache file named by the MD5 of `key`: the folder, 32 lower-case hex digits and ".mp3"; "" when there
-// is no folder.
-runtime::Path SpeechCacheFile(const ByteBuffer& key);
-
-// Writes a cache file whole. What stands under its name and is no readable, writable file of the user's own
-// with a single name (a FIFO, a folder, a link, a second name of another file) is removed first, so that
-// nothing the user left there can silence a text for good. False for the empty path (no cache folder).
-bool WriteSpeechCacheFile(const runtime::Path& path, const ByteBuffer& bytes);
 
 } // namespace util

@@ -40,12 +40,8 @@ class AsUser
         std::string* output = nullptr,
         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
     {
-        const QString id = QString::number(id_);
         QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(Setpriv(), QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
-                                             QStringLiteral("--clear-groups"), QStringLiteral("--")} +
-                                     command);
+        Start(process, command, environment);
         const bool ended = process.waitForFinished(static_cast<int>(timeout.count()));
         if (output)
             *output = process.readAllStandardOutput().toStdString();
@@ -59,6 +55,17 @@ class AsUser
         if (process.exitCode() > 1)
             return std::nullopt;
         return process.exitCode() == 0;
+    }
+
+    // Starts the command as the user and returns at once.
+    void Start(QProcess& process, const QStringList& command,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
+    {
+        const QString id = QString::number(id_);
+        process.setProcessEnvironment(environment);
+        process.start(Setpriv(), QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                                             QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+                                     command);
     }
 
     // Whether the user can reach (search) the path.

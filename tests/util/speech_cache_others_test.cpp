@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -35,6 +37,7 @@ struct Playback
 {
     std::string outcome;
     std::int64_t frames = 0;
+    bool trusted = false; // the probe found it a file of the user's own in a folder of the user's alone
     std::string file;
 };
 
@@ -59,13 +62,17 @@ class SpeechProbe
 
     // Speaks `text` `calls` times through the routine ("winhttp" or "inet") with $TMPDIR as given; every
     // playback, or nullopt when the probe did not end within the deadline or its player was held up.
-    std::optional<std::vector<Playback>> Speak(const std::string& routine, const std::string& tmpDir,
-                                               const std::string& text, int calls) const
+    std::optional<std::vector<Playback>>
+    Speak(const std::string& routine, const std::string& tmpDir, const std::string& text, int calls,
+          std::chrono::seconds deadline = std::chrono::seconds(20), const std::string& runtimeDir = {}) const
     {
         std::string output;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!runtimeDir.empty())
+            environment.insert(QStringLiteral("VELMORA_PROBE_RUNTIME_DIR"), Q(runtimeDir));
         const std::optional<bool> idle =
-            user_.Run({Q(probe_.Path()), Q(routine), Q(tmpDir), Q(text), QString::number(calls)},
-                      std::chrono::seconds(20), &output);
+            user_.Run({Q(probe_.Path()), Q(routine), Q(tmpDir), Q(text), QString::number(calls)}, deadline,
+                      &output, environment);
         if (idle != true) {
             ADD_FAILURE() << (idle ? "the player was held up" : "the probe did not end") << "; it played:\n"
                           << output;
@@ -73,7 +80,7 @@ class SpeechProbe
         }
         std::vector<Playback> playbacks;
         std::istringstream lines(output);
-        for (Playback p; lines >> p.outcome >> p.frames && std::getline(lines >> std::ws, p.file);)
+        for (Playback p; lines >> p.outcome >> p.frames >> p.trusted && std::getline(lines >> std::ws, p.file);)
             playbacks.push_back(p);
         return playbacks;
     }
@@ -246,22 +253,98 @@ TEST_F(SpeechCacheOfOthersTest, NothingAnotherUserPlacesSilencesBlocksOrMisleads
                         SCOPED_TRACE(p.file);
                         EXPECT_EQ(p.outcome, "Finished");
                         EXPECT_EQ(p.frames, kToneFrames) << "the service's audio";
-                        // Played from a file of the user's own, in a folder only the user can write.
-                        struct stat info
-                        {
-                        };
-                        EXPECT_EQ(::lstat(p.file.c_str(), &info), 0);
-                        EXPECT_TRUE(S_ISREG(info.st_mode));
-                        EXPECT_EQ(info.st_uid, nobody_.Id());
-                        EXPECT_EQ(info.st_nlink, 1u);
-                        EXPECT_TRUE(
-                            IsOwnPrivateFolder(std::filesystem::path(p.file).parent_path(), nobody_.Id()));
+                        EXPECT_TRUE(p.trusted) << "played from a file of the user's own in a private folder";
                     }
                     EXPECT_EQ(server_.RequestCount(), requests + routine.requests);
                 }
                 EXPECT_EQ(Snapshot(shared, nobody_.Id()), before) << "the shared folder holds nothing new";
+                for (const std::string& name : EntryNames(shared))
+                    EXPECT_FALSE(name.starts_with(privateName + "-")) << "a folder made for want of "
+                                                                      << privateName << " is left: " << name;
                 EXPECT_EQ(ReadAll(usersFile), otherAudio) << "the user's file is unchanged";
             }
+        }
+    }
+}
+
+// A runtime folder of the user's own that the user may not write in: the cache is velmora-<uid> in the
+// temporary folder, and the runtime folder stays as it was.
+TEST_F(SpeechCacheOfOthersTest, ARuntimeFolderTheUserCannotWriteIsPassedOver)
+{
+    const std::string runtimeDir = folder_.FilePath("run");
+    ASSERT_EQ(::mkdir(runtimeDir.c_str(), 0500), 0);
+    ASSERT_EQ(::chown(runtimeDir.c_str(), nobody_.Id(), nobody_.Id()), 0);
+    const std::string shared = SharedFolder(0);
+
+    const auto played = speech_.Speak("inet", shared, "abc", 1, std::chrono::seconds(20), runtimeDir);
+
+    ASSERT_TRUE(played);
+    ASSERT_EQ(played->size(), 1u);
+    EXPECT_EQ(played->front().file,
+              shared + "/velmora-" + std::to_string(nobody_.Id()) + "/" + Md5Of("abc") + ".mp3");
+    EXPECT_EQ(played->front().frames, kToneFrames);
+    EXPECT_TRUE(EntryNames(runtimeDir).empty());
+}
+
+// In a temporary folder that is not sticky, another user may rename the user's cache folder at any moment and
+// put a folder of his there, holding links to a file of the user's or his own audio under the coming cache
+// names. Whenever he does it, no file of the user's or of his changes, nothing is written into his folder,
+// and every call plays the service's whole audio.
+TEST_F(SpeechCacheOfOthersTest, AFolderSwappedUnderItsNameIsNeverUsed)
+{
+    const AsUser other(kOtherUser);
+    ProbeCopy swapper(other, VELMORA_FOLDER_SWAPPER, "folder_swapper");
+    if (!swapper.Unavailable().empty())
+        GTEST_SKIP() << swapper.Unavailable();
+    const std::string shared = folder_.FilePath("open-tmp");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0); // no sticky bit: anyone may rename anything in it
+    const std::string hisAudio = folder_.FilePath("his.mp3");
+    WriteAll(hisAudio, otherAudio_);
+    ASSERT_EQ(::chmod(hisAudio.c_str(), 0644), 0);
+    const std::string text = "abc";
+    const std::string privateName = "velmora-" + std::to_string(nobody_.Id());
+
+    QProcess swapping;
+    other.Start(swapping, {QString::fromStdString(swapper.Path()), QString::fromStdString(shared),
+                           QString::fromStdString(privateName), QString::fromStdString(UsersFile()),
+                           QString::fromStdString(hisAudio), QStringLiteral("60"),
+                           QString::fromStdString(Md5Of(tone_) + ".mp3"),
+                           QString::fromStdString(Md5Of(text) + ".mp3")});
+    ASSERT_TRUE(swapping.waitForStarted());
+    for (int wait = 0; wait < 500 && !std::filesystem::exists(shared + "/his-audio"); ++wait)
+        ::usleep(10000);
+
+    std::vector<Playback> played;
+    for (const char* routine : {"winhttp", "inet"}) {
+        SCOPED_TRACE(routine);
+        if (const auto calls = speech_.Speak(routine, shared, text, 100, std::chrono::seconds(120)))
+            played.insert(played.end(), calls->begin(), calls->end());
+    }
+    WriteAll(shared + "/stop", "");
+    ASSERT_TRUE(swapping.waitForFinished(70000));
+    ASSERT_EQ(swapping.exitCode(), 0) << swapping.readAllStandardError().toStdString();
+    std::cout << "[          ] " << swapping.readAllStandardOutput().trimmed().toStdString()
+              << " swaps while the user spoke\n";
+
+    EXPECT_EQ(played.size(), 200u);
+    int wrong = 0;
+    for (const Playback& p : played)
+        wrong += p.outcome != "Finished" || p.frames != kToneFrames;
+    EXPECT_EQ(wrong, 0) << "calls that did not play the service's whole audio";
+    EXPECT_TRUE(ReadAll(UsersFile()) == otherAudio_) << "the user's file is unchanged";
+    for (const char* his : {"his-links", "his-audio"}) {
+        SCOPED_TRACE(his);
+        const std::string folder = shared + "/" + his;
+        EXPECT_EQ(EntryNames(folder).size(), 2u) << "nothing is added to his folder";
+        for (const std::string& name : EntryNames(folder)) {
+            struct stat info;
+            ASSERT_EQ(::lstat((folder + "/" + name).c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, kOtherUser) << name;
+            if (S_ISREG(info.st_mode))
+                EXPECT_TRUE(ReadAll(folder + "/" + name) == otherAudio_) << name << " is unchanged";
+            else
+                EXPECT_TRUE(S_ISLNK(info.st_mode)) << name;
         }
     }
 }

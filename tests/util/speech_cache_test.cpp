@@ -5,6 +5,7 @@
 
 #include "speak_test_fixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,47 +51,121 @@ void ExpectFallback(const std::string& folder, const std::string& tmpDir, const 
     EXPECT_EQ(ModeOf(folder) & 07777, 0700u);
 }
 
+// The runtime folder serves only when it is a folder of the user's own that nobody else may write; else, and
+// when velmora cannot be had in it, velmora-<uid> in the temporary directory does. Nothing is made in a
+// runtime folder that is not used.
 TEST_F(SpeechCacheTest, TheCacheIsAPrivateFolderOfTheRuntimeOrTheTemporaryDirectory)
 {
+    constexpr uid_t kOtherUser = 12345;
     const std::string runDir = root + "/run";
-    ASSERT_EQ(::mkdir(runDir.c_str(), 0700), 0);
+    const std::string inTemp = CacheDir() + "/";
     const struct
     {
         const char* what;
         std::optional<std::string> runtimeDir; // XDG_RUNTIME_DIR, unset when none
+        std::function<bool(const std::string&)> make;
         std::string expected;
     } cases[] = {
-        {"the runtime folder", runDir, runDir + "/velmora/"},
-        {"the runtime folder with a slash", runDir + "/", runDir + "/velmora/"},
-        {"no runtime folder", std::nullopt, CacheDir() + "/"},
-        {"an empty runtime folder", "", CacheDir() + "/"},
-        {"a relative runtime folder", "run", CacheDir() + "/"},
+        {"the runtime folder", runDir, [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; },
+         runDir + "/velmora/"},
+        {"the runtime folder with a slash", runDir + "/",
+         [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }, runDir + "/velmora/"},
+        {"a runtime folder others may read", runDir,
+         [](const std::string& p) { return ::mkdir(p.c_str(), 0755) == 0 && ::chmod(p.c_str(), 0755) == 0; },
+         runDir + "/velmora/"},
+        {"no runtime folder", std::nullopt, nullptr, inTemp},
+        {"an empty runtime folder", "", nullptr, inTemp},
+        {"a relative runtime folder", "run", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; },
+         inTemp},
+        {"a missing runtime folder", runDir, nullptr, inTemp},
+        {"a runtime folder everyone may write", runDir,
+         [](const std::string& p) { return ::mkdir(p.c_str(), 0777) == 0 && ::chmod(p.c_str(), 0777) == 0; },
+         inTemp},
+        {"a runtime folder its group may write", runDir,
+         [](const std::string& p) { return ::mkdir(p.c_str(), 0770) == 0 && ::chmod(p.c_str(), 0770) == 0; },
+         inTemp},
+        // As root after su without "-", which keeps the variable.
+        {"another user's private runtime folder", runDir,
+         [](const std::string& p) {
+             return ::mkdir(p.c_str(), 0700) == 0 && ::chown(p.c_str(), kOtherUser, kOtherUser) == 0;
+         },
+         inTemp},
+        {"a link to a private folder", runDir,
+         [&](const std::string& p) {
+             return ::mkdir((root + "/real").c_str(), 0700) == 0 && ::symlink((root + "/real").c_str(), p.c_str()) == 0;
+         },
+         inTemp},
+        {"a file as the runtime folder", runDir,
+         [](const std::string& p) { return ::close(::open(p.c_str(), O_CREAT | O_WRONLY, 0600)) == 0; }, inTemp},
+        {"velmora taken by a file in it", runDir,
+         [](const std::string& p) {
+             return ::mkdir(p.c_str(), 0700) == 0 &&
+                    ::close(::open((p + "/velmora").c_str(), O_CREAT | O_WRONLY, 0600)) == 0;
+         },
+         inTemp},
+        {"velmora of another user in it", runDir,
+         [](const std::string& p) {
+             return ::mkdir(p.c_str(), 0700) == 0 && ::mkdir((p + "/velmora").c_str(), 0700) == 0 &&
+                    ::chown((p + "/velmora").c_str(), kOtherUser, kOtherUser) == 0;
+         },
+         inTemp},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(runDir);
+        std::filesystem::remove_all(root + "/real");
+        std::filesystem::remove_all(CacheDir());
+        if (c.make) {
+            ASSERT_TRUE(c.make(runDir));
+        }
+        const auto before = EntryNames(runDir);
         if (c.runtimeDir)
             setenv("XDG_RUNTIME_DIR", c.runtimeDir->c_str(), 1);
         else
             unsetenv("XDG_RUNTIME_DIR");
+
         EXPECT_EQ(util::SpeechCacheDirectory(), c.expected);
         EXPECT_EQ(ModeOf(c.expected) & 07777, 0700u);
         EXPECT_TRUE(S_ISDIR(ModeOf(c.expected.substr(0, c.expected.size() - 1))));
-    }
+        if (c.expected == inTemp) {
+            EXPECT_EQ(EntryNames(runDir), before) << "nothing is made in a runtime folder not used";
+        }
 
-    // Both routines speak through it.
-    setenv("XDG_RUNTIME_DIR", runDir.c_str(), 1);
-    util::SpeakViaInet("abc");
-    EXPECT_TRUE(util::SpeakViaWinHttp("abc"));
-    const std::string cache = runDir + "/velmora/";
-    EXPECT_EQ(PlayedFiles().back(), cache + Md5Of(tone) + ".mp3");
-    std::vector<std::string> expected{Md5Of("abc") + ".mp3", Md5Of(tone) + ".mp3"};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(FilesIn(cache), expected);
+        // Both routines speak through it.
+        util::SpeakViaInet("abc");
+        EXPECT_TRUE(util::SpeakViaWinHttp("abc"));
+        EXPECT_EQ(PlayedFiles().back(), c.expected + Md5Of(tone) + ".mp3");
+        std::vector<std::string> expected{Md5Of("abc") + ".mp3", Md5Of(tone) + ".mp3"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FilesIn(c.expected), expected);
+        for (const std::string& name : expected)
+            EXPECT_EQ(ModeOf(c.expected + name) & 07777, 0600u) << "readable by the user alone";
+    }
     unsetenv("XDG_RUNTIME_DIR");
 }
 
-// Where the name is taken, or is no folder of the user's alone, a new private folder serves, the same one on
-// every call while it lasts.
+// A cache folder of the user's own that others may enter (made by hand or by another tool) is narrowed to
+// 0700 and used, and a cache file of it that others may read is narrowed when it is found.
+TEST_F(SpeechCacheTest, TheUsersOwnFolderOpenToOthersIsNarrowed)
+{
+    for (const mode_t mode : {0755, 0777, 0750}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove_all(CacheDir());
+        ASSERT_EQ(::mkdir(CacheDir().c_str(), mode), 0);
+        ASSERT_EQ(::chmod(CacheDir().c_str(), mode), 0);
+        const std::string old = CachePath("abc");
+        WriteAll(old, tone);
+        ASSERT_EQ(::chmod(old.c_str(), 0644), 0);
+
+        EXPECT_EQ(util::SpeechCacheDirectory(), CacheDir() + "/");
+        EXPECT_EQ(ModeOf(CacheDir()) & 07777, 0700u);
+        util::SpeakViaInet("abc");
+        EXPECT_EQ(PlayedFiles(), std::vector<std::string>{old});
+        EXPECT_EQ(ModeOf(old) & 07777, 0600u);
+    }
+}
+
+// Where velmora-<uid> is taken, a new private folder serves, the same one on every call while it lasts.
 TEST_F(SpeechCacheTest, ATakenNameGivesANewPrivateFolderThatIsKeptWhileItLasts)
 {
     const std::string name = CacheDir();
@@ -102,13 +177,9 @@ TEST_F(SpeechCacheTest, ATakenNameGivesANewPrivateFolderThatIsKeptWhileItLasts)
         std::function<bool()> take;
     } cases[] = {
         {"a file", [&] { return runtime::WriteFile(name, {}); }},
-        {"a folder others may write",
-         [&] { return ::mkdir(name.c_str(), 0777) == 0 && ::chmod(name.c_str(), 0777) == 0; }},
-        {"a folder its group may write",
-         [&] { return ::mkdir(name.c_str(), 0770) == 0 && ::chmod(name.c_str(), 0770) == 0; }},
         {"a link to a private folder", [&] { return ::symlink(elsewhere.c_str(), name.c_str()) == 0; }},
-        {"a missing runtime folder",
-         [&] { return setenv("XDG_RUNTIME_DIR", (root + "/missing").c_str(), 1) == 0; }},
+        {"another user's folder",
+         [&] { return ::mkdir(name.c_str(), 0700) == 0 && ::chown(name.c_str(), 12345, 12345) == 0; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,17 +194,20 @@ TEST_F(SpeechCacheTest, ATakenNameGivesANewPrivateFolderThatIsKeptWhileItLasts)
         EXPECT_TRUE(util::SpeakViaWinHttp("abc"));
         EXPECT_EQ(PlayedFiles(), std::vector<std::string>{folder + Md5Of(tone) + ".mp3"});
 
-        // Gone, or no longer private: another is made.
+        // Opened to others, it is narrowed again; gone, another is made.
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        EXPECT_EQ(util::SpeechCacheDirectory(), folder);
+        EXPECT_EQ(ModeOf(folder) & 07777, 0700u);
         std::filesystem::remove_all(folder);
         const std::string next = util::SpeechCacheDirectory();
         ExpectFallback(next, tmpDir, UserName());
-        ASSERT_EQ(::chmod(next.c_str(), 0755 | S_IWOTH), 0);
-        const std::string third = util::SpeechCacheDirectory();
-        ExpectFallback(third, tmpDir, UserName());
-        EXPECT_NE(third, next);
+        EXPECT_NE(next, folder);
 
-        std::filesystem::remove(name);
-        unsetenv("XDG_RUNTIME_DIR");
+        std::filesystem::remove_all(name);
+        // Once the name is free again, it serves, and the folder made for want of it goes.
+        EXPECT_EQ(util::SpeechCacheDirectory(), name + "/");
+        EXPECT_FALSE(std::filesystem::exists(next));
+        std::filesystem::remove_all(name);
     }
 }
 
@@ -142,7 +216,7 @@ TEST_F(SpeechCacheTest, WithoutATemporaryDirectoryNothingIsCachedButAGivenFilePl
 {
     setenv("TMPDIR", (root + "/missing").c_str(), 1);
     EXPECT_EQ(util::SpeechCacheDirectory(), "");
-    EXPECT_EQ(util::SpeechCacheFile({}), "");
+    EXPECT_FALSE(util::SpeechCacheFolder::Open().Valid());
     util::SpeakViaInet("abc");
     EXPECT_FALSE(util::SpeakViaWinHttp("abc"));
     util::SpeakViaInet("", false, speechtest::Bytes(tone));
