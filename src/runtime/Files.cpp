@@ -152,8 +152,8 @@ class Replacement
         // Only data files are replaced, and a link that is not followed; a file the user made read-only
         // stays as it is.
         const bool existingFile = exists && !target.foreignLink;
-        if (existingFile && (!S_ISREG(existing.st_mode) ||
-                             ::faccessat(folder_.Get(), name_.c_str(), W_OK, AT_EACCESS) != 0))
+        if (existingFile &&
+            (!S_ISREG(existing.st_mode) || ::faccessat(folder_.Get(), name_.c_str(), W_OK, AT_EACCESS) != 0))
             return false;
 
         // Private until its mode is set; a new file gets the usual mode, less the umask.
@@ -407,7 +407,8 @@ std::optional<ByteBuffer> TryReadOwnFileStart(const Path& path, std::size_t maxB
         return std::nullopt;
     const std::size_t slash = path.rfind('/');
     const Descriptor folder(::open(DirectoryOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return ReadFileStart(OpenOwnFileAt(folder, slash == Path::npos ? path : path.substr(slash + 1)), maxBytes);
+    return ReadFileStart(OpenOwnFileAt(folder, slash == Path::npos ? path : path.substr(slash + 1)),
+                         maxBytes);
 }
 
 bool WriteFile(const Path& path, const ByteBuffer& bytes)

@@ -10,7 +10,7 @@ using runtime::ByteBuffer;
 using runtime::Text;
 
 // Speaks with a cache keyed by the text: the MP3 audio of a text is fetched once, from the second endpoint
-// when `source` is true or the third when false, and kept in the speech cache (SpeechCacheFile) under the
+// when `source` is true or the third when false, and kept in the speech cache (SpeechCacheFolder) under the
 // MD5 of the text's CP936 bytes plus ".mp3"; later calls with the same bytes play that file without a
 // request. A blank text (only ASCII and full-width spaces) hands over to `audio` (played through the cache
 // under the MD5 of its bytes), else to an existing `mp3File` played where it is. With `saveDirectory` (an
@@ -20,7 +20,8 @@ using runtime::Text;
 // audio: anything else, a network's sign-in page included, is cached, copied and played nowhere, and the
 // next call asks again. A text's cache file counts only when it is a regular file of the user's own with a
 // single name that is MP3 audio by the same check (given audio's, when it is a non-empty file of that kind);
-// anything else under the name is asked for again and replaced, and is never played. Without a cache
+// anything else under the name is asked for again and replaced, and is never played. What plays is the file
+// that was checked or written, never its name opened again. Without a cache
 // folder nothing is cached or played but a given file. A text that is no plain file name gets no copy.
 // Failures are silent.
 void SpeakViaInet(const Text& text = {}, bool source = false,

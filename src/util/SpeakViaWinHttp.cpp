@@ -36,7 +36,8 @@ bool SpeakViaWinHttp(const Text& text, const std::optional<runtime::Path>& file)
     runtime::Descriptor written = cache.WriteFile(body, body);
     if (!written.Valid())
         return false;
-    runtime::Mp3Player::Instance().Play(std::move(written), cache.Path() + SpeechCacheFolder::FileName(body), 1);
+    runtime::Mp3Player::Instance().Play(std::move(written), cache.Path() + SpeechCacheFolder::FileName(body),
+                                        1);
     return true;
 }
 

@@ -14,9 +14,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -62,9 +62,10 @@ class SpeechProbe
 
     // Speaks `text` `calls` times through the routine ("winhttp" or "inet") with $TMPDIR as given; every
     // playback, or nullopt when the probe did not end within the deadline or its player was held up.
-    std::optional<std::vector<Playback>>
-    Speak(const std::string& routine, const std::string& tmpDir, const std::string& text, int calls,
-          std::chrono::seconds deadline = std::chrono::seconds(20), const std::string& runtimeDir = {}) const
+    std::optional<std::vector<Playback>> Speak(const std::string& routine, const std::string& tmpDir,
+                                               const std::string& text, int calls,
+                                               std::chrono::seconds deadline = std::chrono::seconds(20),
+                                               const std::string& runtimeDir = {}) const
     {
         std::string output;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -80,7 +81,8 @@ class SpeechProbe
         }
         std::vector<Playback> playbacks;
         std::istringstream lines(output);
-        for (Playback p; lines >> p.outcome >> p.frames >> p.trusted && std::getline(lines >> std::ws, p.file);)
+        for (Playback p;
+             lines >> p.outcome >> p.frames >> p.trusted && std::getline(lines >> std::ws, p.file);)
             playbacks.push_back(p);
         return playbacks;
     }
@@ -259,8 +261,8 @@ TEST_F(SpeechCacheOfOthersTest, NothingAnotherUserPlacesSilencesBlocksOrMisleads
                 }
                 EXPECT_EQ(Snapshot(shared, nobody_.Id()), before) << "the shared folder holds nothing new";
                 for (const std::string& name : EntryNames(shared))
-                    EXPECT_FALSE(name.starts_with(privateName + "-")) << "a folder made for want of "
-                                                                      << privateName << " is left: " << name;
+                    EXPECT_FALSE(name.starts_with(privateName + "-"))
+                        << "a folder made for want of " << privateName << " is left: " << name;
                 EXPECT_EQ(ReadAll(usersFile), otherAudio) << "the user's file is unchanged";
             }
         }

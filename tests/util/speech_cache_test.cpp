@@ -75,8 +75,8 @@ TEST_F(SpeechCacheTest, TheCacheIsAPrivateFolderOfTheRuntimeOrTheTemporaryDirect
          runDir + "/velmora/"},
         {"no runtime folder", std::nullopt, nullptr, inTemp},
         {"an empty runtime folder", "", nullptr, inTemp},
-        {"a relative runtime folder", "run", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; },
-         inTemp},
+        {"a relative runtime folder", "run",
+         [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }, inTemp},
         {"a missing runtime folder", runDir, nullptr, inTemp},
         {"a runtime folder everyone may write", runDir,
          [](const std::string& p) { return ::mkdir(p.c_str(), 0777) == 0 && ::chmod(p.c_str(), 0777) == 0; },
@@ -92,11 +92,13 @@ TEST_F(SpeechCacheTest, TheCacheIsAPrivateFolderOfTheRuntimeOrTheTemporaryDirect
          inTemp},
         {"a link to a private folder", runDir,
          [&](const std::string& p) {
-             return ::mkdir((root + "/real").c_str(), 0700) == 0 && ::symlink((root + "/real").c_str(), p.c_str()) == 0;
+             return ::mkdir((root + "/real").c_str(), 0700) == 0 &&
+                    ::symlink((root + "/real").c_str(), p.c_str()) == 0;
          },
          inTemp},
         {"a file as the runtime folder", runDir,
-         [](const std::string& p) { return ::close(::open(p.c_str(), O_CREAT | O_WRONLY, 0600)) == 0; }, inTemp},
+         [](const std::string& p) { return ::close(::open(p.c_str(), O_CREAT | O_WRONLY, 0600)) == 0; },
+         inTemp},
         {"velmora taken by a file in it", runDir,
          [](const std::string& p) {
              return ::mkdir(p.c_str(), 0700) == 0 &&

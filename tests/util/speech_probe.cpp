@@ -2,11 +2,11 @@
 // through setpriv, with a temporary folder that other users share.
 //   speech_probe winhttp|inet TMPDIR TEXT CALLS
 // The settings file 配置.ini beside the probe names the speech services. $TMPDIR is TMPDIR, XDG_RUNTIME_DIR
-// is $VELMORA_PROBE_RUNTIME_DIR or else unset, and the player plays on out123's "test" driver. The text is spoken CALLS times, each playback let
-// to end; then every playback is printed as a line "outcome frames trusted file", trusted being 1 when the
-// file is, before the probe ends, a regular file of its user's with one name in a folder of the user's
-// that nobody else may enter.
-// Exit code: 0 when every playback ended, 1 when the player was still busy, 2 for wrong arguments.
+// is $VELMORA_PROBE_RUNTIME_DIR or else unset, and the player plays on out123's "test" driver. The text is
+// spoken CALLS times, each playback let to end; then every playback is printed as a line "outcome frames
+// trusted file", trusted being 1 when the file is, before the probe ends, a regular file of its user's with
+// one name in a folder of the user's that nobody else may enter. Exit code: 0 when every playback ended, 1
+// when the player was still busy, 2 for wrong arguments.
 
 #include "runtime/Mp3Player.h"
 #include "util/SpeakViaInet.h"
