@@ -64,9 +64,10 @@ bool IsClosedToOthers(const Descriptor& folder)
 
 Descriptor OpenPrivateFolder(const Descriptor& parent, const Path& name)
 {
-    if (!parent.Valid() || name.empty() ||
-        (::mkdirat(parent.Get(), name.c_str(), kPrivateMode) != 0 && errno != EEXIST))
+    if (!parent.Valid() || name.empty())
         return Descriptor();
+    // Where it cannot be made (it exists, or the parent is read-only), one already there may still serve.
+    (void)!::mkdirat(parent.Get(), name.c_str(), kPrivateMode);
     Descriptor folder = OpenFolderAt(parent.Get(), name);
     return MakePrivate(folder) ? std::move(folder) : Descriptor();
 }
