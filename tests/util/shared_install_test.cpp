@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest, ::testing::ValuesIn(kDiskKinds),
 // a library preloaded that makes the fault.
 TEST_F(SharedInstallTest, AWriteInPlaceCopesWithEveryWayTheReservationFails)
 {
-    const FileWriteProbe faulty(nobody_, VELMORA_FALLOCATE_FAULT);
+    const FileWriteProbe faulty(nobody_, {VELMORA_FALLOCATE_FAULT});
     if (!faulty.Unavailable().empty())
         GTEST_SKIP() << faulty.Unavailable();
     const struct
@@ -304,7 +304,7 @@ TEST_F(SharedInstallTest, AWriteInPlaceCopesWithEveryWayTheReservationFails)
         const std::string before = Records(100);
         const std::string after = Records(500);
         Place(RecordsFile(), before, c.mode);
-        EXPECT_EQ(faulty.Write(RecordsFile(), after, c.fault), c.lands);
+        EXPECT_EQ(faulty.Write(RecordsFile(), after, {{"VELMORA_FALLOCATE_FAULT", c.fault}}), c.lands);
         EXPECT_TRUE(Holds(RecordsFile(), c.lands ? after : before));
     }
 }
