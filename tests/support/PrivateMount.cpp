@@ -59,6 +59,24 @@ bool EnterPrivateMountNamespace(std::string& why)
     return true;
 }
 
+MemoryDisk::MemoryDisk(const std::string& directory, const std::string& type, const std::string& options)
+    : directory_(directory)
+{
+    if (!EnterPrivateMountNamespace(why_))
+        return;
+    if (::mount(type.c_str(), directory_.c_str(), type.c_str(), MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+        why_ = "mount " + type + ": " + std::strerror(errno);
+        return;
+    }
+    mounted_ = true;
+}
+
+MemoryDisk::~MemoryDisk()
+{
+    if (mounted_)
+        ::umount2(directory_.c_str(), MNT_DETACH);
+}
+
 bool FillDisk(const std::string& directory, std::size_t leave)
 {
     const std::string spare = directory + "/spare";

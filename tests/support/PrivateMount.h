@@ -13,3 +13,24 @@ bool EnterPrivateMountNamespace(std::string& why);
 // second call adds to them), then leaves `leave` bytes free again (a file of that size, written first, is
 // removed). False when the disk would not fill.
 bool FillDisk(const std::string& directory, std::size_t leave = 0);
+
+// A file system that lives in memory (tmpfs, ramfs) mounted over a directory, in the calling thread's private
+// mount namespace, so that the children it starts see it; gone with the object. It needs the right to mount
+// (root or CAP_SYS_ADMIN); Mounted() tells whether it worked, and tests skip with Why() when it did not.
+class MemoryDisk
+{
+  public:
+    // `type` and `options` as mount takes them.
+    MemoryDisk(const std::string& directory, const std::string& type, const std::string& options);
+    ~MemoryDisk();
+    MemoryDisk(const MemoryDisk&) = delete;
+    MemoryDisk& operator=(const MemoryDisk&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::string& Why() const { return why_; }
+
+  private:
+    std::string directory_;
+    bool mounted_ = false;
+    std::string why_;
+};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/PrivateMount.h"
+
 #include <cstddef>
 #include <string>
 
@@ -11,12 +13,9 @@ class SmallTmpfs
   public:
     // With `inodes`, the disk also holds at most that many files and folders (its root among them).
     SmallTmpfs(const std::string& directory, std::size_t bytes, std::size_t inodes = 0);
-    ~SmallTmpfs();
-    SmallTmpfs(const SmallTmpfs&) = delete;
-    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
 
-    bool Mounted() const { return mounted_; }
-    const std::string& Why() const { return why_; }
+    bool Mounted() const { return disk_.Mounted(); }
+    const std::string& Why() const { return disk_.Why(); }
 
     // Takes every byte that is left with a filler file; false when the disk would not fill.
     bool Fill();
@@ -25,6 +24,5 @@ class SmallTmpfs
 
   private:
     std::string directory_;
-    bool mounted_ = false;
-    std::string why_;
+    MemoryDisk disk_;
 };

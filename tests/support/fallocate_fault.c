@@ -4,7 +4,9 @@
 //                       posix_fallocate then falls back to writing into the file, as the C library does
 //   interrupted-once    the first call is interrupted by a signal (EINTR), later ones work
 //   no-space-extending  no space (ENOSPC) after the file has grown, as ext4 leaves it
-// Every entry point is covered: fallocate, posix_fallocate and their 64-bit names.
+// The program reserves with fallocate (and its 64-bit name). posix_fallocate, which it no longer calls, is
+// faked too only as a guard against going back to it: its fallback reads the file, so a file the user may
+// write but not read would fail again where the file system cannot reserve.
 
 #define _GNU_SOURCE
 #include <dlfcn.h>

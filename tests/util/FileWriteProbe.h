@@ -15,20 +15,25 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class FileWriteProbe
 {
   public:
-    // With `preload`, a library that Write can preload into the probe goes along with it.
-    explicit FileWriteProbe(const AsUser& user, const char* preload = nullptr)
+    // The `preloads`, libraries that Write can preload into the probe, go along with it.
+    explicit FileWriteProbe(const AsUser& user, const std::vector<const char*>& preloads = {})
         : user_(user), probe_(user, VELMORA_FILE_WRITE_PROBE, "file_write_probe"),
           source_(probe_.Folder() + "/source")
     {
         why_ = probe_.Unavailable();
-        if (why_.empty() && preload &&
-            (!QFile::copy(QString::fromLocal8Bit(preload), Q(preload_ = probe_.Folder() + "/preload.so")) ||
-             ::chmod(preload_.c_str(), 0644) != 0))
-            why_ = "cannot copy the preloaded library";
+        for (std::size_t i = 0; why_.empty() && i < preloads.size(); ++i) {
+            const std::string copy = probe_.Folder() + "/preload-" + std::to_string(i) + ".so";
+            if (!QFile::copy(QString::fromLocal8Bit(preloads[i]), Q(copy)) ||
+                ::chmod(copy.c_str(), 0644) != 0)
+                why_ = "cannot copy the preloaded library";
+            preload_ += (preload_.empty() ? "" : ":") + copy;
+        }
     }
 
     // Empty when the probe can run as the user.
@@ -41,10 +46,13 @@ class FileWriteProbe
         return user_.Run({Q(probe_.Path()), QStringLiteral("setting"), Q(file), Q(name), Q(value)});
     }
 
-    // Writes the bytes over `file` as every save does; whether the write reported success. With `fault`,
-    // the preloaded library gets it in VELMORA_FALLOCATE_FAULT.
+    // Variables that tell the preloaded libraries which fault to make: name and value.
+    using Faults = std::vector<std::pair<QString, QString>>;
+
+    // Writes the bytes over `file` as every save does; whether the write reported success. With `faults`,
+    // the libraries are preloaded and get them in their environment.
     std::optional<bool> Write(const std::string& file, const std::string& bytes,
-                              const std::string& fault = {}) const
+                              const Faults& faults = {}) const
     {
         {
             std::ofstream out(source_, std::ios::binary | std::ios::trunc);
@@ -53,9 +61,10 @@ class FileWriteProbe
                 return std::nullopt;
         }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!fault.empty()) {
+        if (!faults.empty()) {
             environment.insert(QStringLiteral("LD_PRELOAD"), Q(preload_));
-            environment.insert(QStringLiteral("VELMORA_FALLOCATE_FAULT"), Q(fault));
+            for (const auto& [name, value] : faults)
+                environment.insert(name, value);
             // A sanitizer build wants its runtime loaded first.
             const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
             environment.insert(QStringLiteral("ASAN_OPTIONS"),

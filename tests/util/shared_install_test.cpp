@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest, ::testing::ValuesIn(kDiskKinds),
 // a library preloaded that makes the fault.
 TEST_F(SharedInstallTest, AWriteInPlaceCopesWithEveryWayTheReservationFails)
 {
-    const FileWriteProbe faulty(nobody_, VELMORA_FALLOCATE_FAULT);
+    const FileWriteProbe faulty(nobody_, {VELMORA_FALLOCATE_FAULT});
     if (!faulty.Unavailable().empty())
         GTEST_SKIP() << faulty.Unavailable();
     const struct
@@ -304,7 +304,87 @@ TEST_F(SharedInstallTest, AWriteInPlaceCopesWithEveryWayTheReservationFails)
         const std::string before = Records(100);
         const std::string after = Records(500);
         Place(RecordsFile(), before, c.mode);
-        EXPECT_EQ(faulty.Write(RecordsFile(), after, c.fault), c.lands);
+        EXPECT_EQ(faulty.Write(RecordsFile(), after, {{"VELMORA_FALLOCATE_FAULT", c.fault}}), c.lands);
         EXPECT_TRUE(Holds(RecordsFile(), c.lands ? after : before));
     }
+}
+
+namespace {
+
+// What a write in place does: lands, is refused with the file as it was, one of the two, or anything short
+// of a crash where the disk's counts give nothing to go by.
+enum class Outcome {
+    Lands,
+    Refused,
+    Whole,
+    NoCrash,
+};
+
+} // namespace
+
+// Disks that cannot reserve and count in odd units, as FUSE file systems that report bytes do, on any
+// machine: a write in place never crashes. Where the counts tell, what has room lands and what has none is
+// refused with the file as it was.
+TEST_F(SharedInstallTest, AWriteInPlaceCopesWithDisksThatCountInOddUnits)
+{
+    const FileWriteProbe odd(nobody_, {VELMORA_FALLOCATE_FAULT, VELMORA_ODD_BLOCK_SIZE});
+    if (!odd.Unavailable().empty())
+        GTEST_SKIP() << odd.Unavailable();
+    const struct
+    {
+        const char* blockSize;
+        Outcome withRoom;
+        Outcome onAFullDisk;
+    } cases[] = {
+        {"1", Outcome::Lands, Outcome::Refused},
+        {"2", Outcome::Lands, Outcome::Refused},
+        {"3", Outcome::Lands, Outcome::Refused},
+        {"0", Outcome::Lands, Outcome::Refused},                 // no unit given
+        {"4611686018427387904", Outcome::Whole, Outcome::Whole}, // far more than the disk holds
+        {"none", Outcome::Lands, Outcome::NoCrash},              // no size at all: the write goes ahead
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("blocks of ") + c.blockSize);
+        SmallTmpfs disk(folder_.Path(), 1 << 20);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "no tmpfs here: " << disk.Why();
+        ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
+        const FileWriteProbe::Faults faults = {{"VELMORA_FALLOCATE_FAULT", "unsupported"},
+                                               {"VELMORA_BLOCK_SIZE", c.blockSize}};
+        const auto write = [&](const std::string& before, const std::string& after, Outcome expected) {
+            const std::optional<bool> landed = odd.Write(RecordsFile(), after, faults);
+            ASSERT_TRUE(landed.has_value()) << "the write crashed";
+            if (expected == Outcome::Lands || expected == Outcome::Refused) {
+                EXPECT_EQ(*landed, expected == Outcome::Lands);
+            }
+            if (expected != Outcome::NoCrash) {
+                EXPECT_TRUE(Holds(RecordsFile(), *landed ? after : before));
+            }
+        };
+
+        Place(RecordsFile(), Records(100), 0666);
+        write(Records(100), Records(500), c.withRoom);
+        const std::string before = Bytes(runtime::ReadFile(RecordsFile()));
+        ASSERT_TRUE(disk.Fill());
+        write(before, std::string(before.size() + 40000, 'n'), c.onAFullDisk);
+    }
+}
+
+// ramfs cannot reserve and reports no size at all, though it takes what memory allows: a write in place
+// that grows the file lands there.
+TEST_F(SharedInstallTest, AWriteInPlaceLandsOnADiskThatReportsNoSize)
+{
+    const MemoryDisk disk(folder_.Path(), "ramfs", "mode=0755");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no ramfs here: " << disk.Why();
+    const std::string settings = Gbk("[透明度]\r\n透明度=99\r\n");
+    Place(Settings(), settings, 0666);
+    Place(RecordsFile(), Records(100), 0666);
+
+    EXPECT_EQ(probe_.Write(RecordsFile(), Records(500)), true);
+    EXPECT_TRUE(Holds(RecordsFile(), Records(500)));
+    EXPECT_EQ(StoreAsNobody(Settings(), "皮肤", "/home/user/Pictures/skin.png"), true);
+    EXPECT_TRUE(Holds(Settings(), ExpectedAfter(settings, "皮肤", "/home/user/Pictures/skin.png")));
+    EXPECT_EQ(probe_.Write(RecordsFile(), Records(400)), true);
+    EXPECT_TRUE(Holds(RecordsFile(), Records(400)));
 }
