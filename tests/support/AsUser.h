@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,12 +41,30 @@ class AsUser
         std::string* output = nullptr,
         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
     {
+        const std::unique_ptr<QProcess> process = Start(command, environment);
+        return Wait(*process, timeout, output);
+    }
+
+    // The command started as the user, for commands that run side by side; Wait tells how it ended.
+    std::unique_ptr<QProcess>
+    Start(const QStringList& command,
+          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
+    {
         const QString id = QString::number(id_);
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(Setpriv(), QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
-                                             QStringLiteral("--clear-groups"), QStringLiteral("--")} +
-                                     command);
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(Setpriv(),
+                       QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                                   QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+                           command);
+        return process;
+    }
+
+    // As Run, for a command that Start started.
+    static std::optional<bool> Wait(QProcess& process,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(60),
+                                    std::string* output = nullptr)
+    {
         const bool ended = process.waitForFinished(static_cast<int>(timeout.count()));
         if (output)
             *output = process.readAllStandardOutput().toStdString();
