@@ -30,10 +30,10 @@
 //
 // Writes and reads keep out of each other's way across programs through an advisory lock (flock) on the
 // existing file: a write holds it exclusively until the file is replaced, UpdateFile from before it reads
-// it, and TryReadFile holds it shared while it reads. So no read sees a
-// half-written file and no two writes interleave. A lock that another holds is waited for
-// kFileLockWait (runtime/FileLock.h) at most; the write or read then fails, the file as it was. A program
-// that takes no lock is not kept out.
+// it, and TryReadFile holds it shared while it reads. So no read sees a half-written file and no two writes
+// interleave. A lock that another holds is waited for kFileLockWait (runtime/FileLock.h) at most; the write
+// or read then fails, the file as it was. A program that takes no lock is not kept out; CopyFile reads its
+// source unlocked, since the source may be the very file it replaces.
 namespace runtime {
 
 constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();
