@@ -2,6 +2,7 @@
 
 #include "runtime/Descriptor.h"
 #include "runtime/DiskRoom.h"
+#include "runtime/FileLock.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <random>
@@ -20,6 +22,7 @@ namespace runtime {
 namespace {
 
 std::mutex faultMutex;
+std::mutex updateMutex;
 
 WriteFaultForTesting& Fault()
 {
@@ -51,6 +54,37 @@ ssize_t ReadSome(int fd, std::uint8_t* buffer, std::size_t size)
         const ssize_t got = ::read(fd, buffer, size);
         if (got >= 0 || errno != EINTR)
             return got;
+    }
+}
+
+bool ClearNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+std::chrono::steady_clock::time_point LockDeadline()
+{
+    return std::chrono::steady_clock::now() + kFileLockWait;
+}
+
+// The bytes from the descriptor's offset to the end of its file, of which `expected` are known; nullopt
+// for a read error or more than maxBytes.
+std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t expected, std::size_t maxBytes = kNoSizeLimit)
+{
+    ByteBuffer bytes;
+    bytes.reserve(expected);
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t got = ReadSome(fd, chunk, sizeof chunk);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return bytes;
+        // The file may grow while it is read.
+        if (static_cast<std::size_t>(got) > maxBytes - bytes.size())
+            return std::nullopt;
+        bytes.insert(bytes.end(), chunk, chunk + got);
     }
 }
 
@@ -131,9 +165,10 @@ class Replacement
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
 
-    // Creates the temporary file next to the file at `path`; false when that file must not or cannot be
-    // replaced.
-    bool Begin(const std::string& path, bool mayReplace)
+    // Creates the temporary file next to the file at `path`, after taking the lock of the file there, which
+    // is opened with `access` (O_WRONLY, or O_RDWR to read it too); false when that file must not or cannot
+    // be replaced, or another holds its lock past the bounded wait.
+    bool Begin(const std::string& path, bool mayReplace, int access = O_WRONLY)
     {
         const WriteTarget target = FinalPath(path);
         const std::size_t slash = target.path.rfind('/');
@@ -149,18 +184,22 @@ class Replacement
             return false;
         if (exists && !mayReplace)
             return false;
+        nameTaken_ = exists;
         // Only data files are replaced, and a link that is not followed; a file the user made read-only
         // stays as it is.
         const bool existingFile = exists && !target.foreignLink;
         if (existingFile &&
-            (!S_ISREG(existing.st_mode) || ::faccessat(folder_.Get(), name_.c_str(), W_OK, AT_EACCESS) != 0))
+            (!S_ISREG(existing.st_mode) || ::faccessat(folder_.Get(), name_.c_str(), W_OK, AT_EACCESS) != 0 ||
+             !OpenLocked(access)))
             return false;
 
         // Private until its mode is set; a new file gets the usual mode, less the umask.
-        if (!CreateTemporary(existingFile ? 0600 : 0666))
+        if (!CreateTemporary(existingFile ? 0600 : 0666)) {
             // Only a folder that refuses new files to this user leads to the write in place: a full disk or
             // a lack of descriptors must not put the old file at risk.
-            return existingFile && (errno == EACCES || errno == EPERM) && BeginInPlace();
+            inPlace_ = existingFile && (errno == EACCES || errno == EPERM);
+            return inPlace_;
+        }
         if (existingFile) {
             if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
                 (void)!::fchown(file_.Get(), existing.st_uid, existing.st_gid); // possible for root only
@@ -181,14 +220,32 @@ class Replacement
         return folder_.Valid() && CreateTemporary(mode) && ::fchmod(file_.Get(), mode) == 0;
     }
 
+    // Whether there is a file being replaced, opened and locked (not a link that is itself replaced).
+    bool HasOriginal() const { return original_.Valid(); }
+
+    // Whether the name was taken when Begin looked (by a file, or by a link that is itself replaced).
+    bool NameTaken() const { return nameTaken_; }
+
+    // The bytes of the file being replaced, read through its locked descriptor (opened with O_RDWR) before
+    // anything is written; empty when there is none, nullopt when it cannot be read.
+    std::optional<ByteBuffer> ReadOriginal() const
+    {
+        if (!original_.Valid())
+            return ByteBuffer();
+        struct stat info;
+        return ::fstat(original_.Get(), &info) == 0 ? ReadToEnd(original_.Get(), info.st_size) : std::nullopt;
+    }
+
     bool Write(const std::uint8_t* data, std::size_t size)
     {
-        // In place, nothing is written before the whole new length has its room on the disk.
+        // In place, nothing is written before the whole new length has its room on the disk: the data
+        // waits in memory until the commit has made sure of it. The data is not read back, so a file the
+        // user may write but not read is written too.
         if (inPlace_) {
             pending_.insert(pending_.end(), data, data + size);
             return true;
         }
-        return WriteAll(data, size);
+        return WriteAll(file_.Get(), data, size);
     }
 
     // The file being written, opened anew for reading: after the commit, what took the name.
@@ -241,41 +298,52 @@ class Replacement
         return file_.Valid();
     }
 
-    // A folder that lets the user write the file but not create one beside it (a shared install): the
-    // file itself is overwritten, as a save library's direct-write fallback does. The data waits in memory
-    // until the commit has made sure of its room, so a full disk fails with the file as it was. Nothing is
-    // read, so a file the user may write but not read is written too.
-    bool BeginInPlace()
+    // Opens the existing file and takes its lock, which it keeps until the replacement is over. Opened
+    // without blocking and looked at, since a FIFO may have taken the name since lstat; opened anew when the
+    // name went to another file (another program's replacement) while the lock was awaited. Where the folder
+    // refuses the temporary file (a shared install), this descriptor is the one the new bytes go through.
+    bool OpenLocked(int access)
     {
-        file_.Reset(::openat(folder_.Get(), name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-        struct stat opened;
-        inPlace_ = file_.Valid() && ::fstat(file_.Get(), &opened) == 0 && S_ISREG(opened.st_mode);
-        return inPlace_;
-    }
-
-    bool CommitInPlace()
-    {
-        struct stat before;
-        if (::fstat(file_.Get(), &before) != 0)
-            return false;
-        if (EnsureRoomToOverwrite(file_.Get(), pending_.size()) && Overwrite())
-            return true;
-        // Whatever failed, the file keeps its length, and blocks a failed reservation took past its end go.
-        const int error = errno;
-        (void)!::ftruncate(file_.Get(), before.st_size);
-        errno = error;
+        const auto deadline = LockDeadline();
+        do {
+            original_.Reset(::openat(folder_.Get(), name_.c_str(),
+                                     access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            struct stat opened;
+            if (!original_.Valid() || ::fstat(original_.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+                !LockFileUntil(original_.Get(), FileLockMode::Exclusive, deadline))
+                return false;
+            struct stat named;
+            if (::fstatat(folder_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+                return ClearNonBlocking(original_.Get());
+        } while (std::chrono::steady_clock::now() < deadline);
         return false;
     }
 
-    bool Overwrite()
+    // A folder that lets the user write the file but not create one beside it: the file itself is
+    // overwritten. The new bytes go over its start and reach the disk before its old end is cut, so that
+    // every failure up to the cut can put the old length back.
+    bool CommitInPlace()
     {
+        const int fd = original_.Get();
+        struct stat before;
+        if (::fstat(fd, &before) != 0)
+            return false;
         const std::size_t size = pending_.size();
-        return ::lseek(file_.Get(), 0, SEEK_SET) == 0 && WriteAll(pending_.data(), size) &&
-               ::ftruncate(file_.Get(), static_cast<off_t>(size)) == 0 && !fault_.failFlush &&
-               ::fsync(file_.Get()) == 0 && file_.Close();
+        if (!EnsureRoomToOverwrite(fd, size) || ::lseek(fd, 0, SEEK_SET) != 0 ||
+            !WriteAll(fd, pending_.data(), size) || fault_.failFlush || ::fsync(fd) != 0) {
+            // The old length comes back, and blocks a failed reservation took past the end go.
+            const int error = errno;
+            (void)!::ftruncate(fd, before.st_size);
+            errno = error;
+            return false;
+        }
+        const off_t length = static_cast<off_t>(size);
+        return (length >= before.st_size || (::ftruncate(fd, length) == 0 && ::fsync(fd) == 0)) &&
+               original_.Close();
     }
 
-    bool WriteAll(const std::uint8_t* data, std::size_t size)
+    bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
     {
         while (size > 0) {
             std::size_t piece = size;
@@ -286,7 +354,7 @@ class Replacement
                 }
                 piece = std::min(piece, *fault_.spaceLeft - written_);
             }
-            const ssize_t done = ::write(file_.Get(), data, piece);
+            const ssize_t done = ::write(fd, data, piece);
             if (done < 0 && errno == EINTR)
                 continue;
             if (done <= 0)
@@ -319,8 +387,10 @@ class Replacement
     bool folderSyncable_ = true;
     std::string name_;      // the file's name in the folder
     std::string temporary_; // the temporary file's name in the folder
-    Descriptor file_;
+    Descriptor original_;   // the file replaced, locked; in place, also the one written
+    Descriptor file_;       // the temporary file
     std::size_t written_ = 0;
+    bool nameTaken_ = false;
     bool inPlace_ = false;
     ByteBuffer pending_; // in place: the data until the commit
 };
@@ -333,22 +403,13 @@ std::optional<ByteBuffer> TryReadFile(const Path& path, std::size_t maxBytes)
         return std::nullopt;
     Descriptor file;
     struct stat info;
-    if (!OpenRegularFile(path, file, info) || static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+    // A file being written in place is read once its writer is done; one whose writer seems stuck is not
+    // read at all, as it may be half written.
+    if (!OpenRegularFile(path, file, info) ||
+        !LockFileUntil(file.Get(), FileLockMode::Shared, LockDeadline()) || ::fstat(file.Get(), &info) != 0 ||
+        static_cast<std::uintmax_t>(info.st_size) > maxBytes)
         return std::nullopt;
-    ByteBuffer bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t got = ReadSome(file.Get(), chunk, sizeof chunk);
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            return bytes;
-        // The file may grow while it is read.
-        if (static_cast<std::size_t>(got) > maxBytes - bytes.size())
-            return std::nullopt;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
+    return ReadToEnd(file.Get(), static_cast<std::size_t>(info.st_size), maxBytes);
 }
 
 Descriptor OpenRegularFileForReading(const Path& path)
@@ -428,6 +489,28 @@ Descriptor WritePrivateFileAt(const Descriptor& folder, const Path& name, const 
     if (!written.Valid() || !file.Write(bytes.data(), bytes.size()) || !file.Commit(true))
         return Descriptor();
     return written;
+}
+
+bool UpdateFile(const Path& path, const FileChange& change)
+{
+    if (path.empty())
+        return false;
+    // Threads of this process take turns here; other programs wait for the file's lock.
+    std::lock_guard turn(updateMutex);
+    // A file that another program creates while this one creates it too is read and changed anew.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Replacement file;
+        if (!file.Begin(path, true, O_RDWR))
+            return false;
+        std::optional<ByteBuffer> bytes = file.ReadOriginal();
+        if (!bytes || !change(*bytes, file.HasOriginal()) || !file.Write(bytes->data(), bytes->size()))
+            return false;
+        if (file.Commit(file.NameTaken()))
+            return true;
+        if (file.NameTaken() || errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 bool CopyFile(const Path& source, const Path& target, bool failIfExists)

@@ -4,6 +4,7 @@
 #include "runtime/Types.h"
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -19,16 +20,27 @@
 // Where the directory refuses the new file for lack of permission but the existing file is writable (a
 // shared install), the file is overwritten in place instead, and only once the disk has room for the whole
 // new content: reserved where the file system can reserve it, else checked against the free space it
-// reports; on a file system that copies on write (btrfs), free room for all of it. A write in place that
-// fails leaves the file as it was, length included; only a disk error, or another program filling the disk
-// between the check and the write, can leave it part new and part old, at its old length. No other failure
-// to create the temporary file (a full disk, no descriptors left) leads to a write in place.
+// reports; on a file system that copies on write (btrfs), free room for all of it. No other failure to create
+// the temporary file (a full disk, no descriptors left) leads to a write in place. The new bytes go over the
+// old ones and reach the disk before the old end is cut, and any failure before that cut puts the old length
+// back. A write in place can still leave the file part new and part old only through a disk error, the
+// program killed, crashing or losing power during the overwrite, a quota where the file system cannot reserve
+// room (free space is checked there, not reserved), or a file system that copies on write reached through
+// overlayfs (its room is checked as for any other).
+//
+// Writes and reads keep out of each other's way across programs through an advisory lock (flock) on the
+// existing file: a write holds it exclusively until the file is replaced, UpdateFile from before it reads
+// it, and TryReadFile holds it shared while it reads. So no read sees a half-written file and no two writes
+// interleave. A lock that another holds is waited for kFileLockWait (runtime/FileLock.h) at most; the write
+// or read then fails, the file as it was. A program that takes no lock is not kept out; CopyFile reads its
+// source unlocked, since the source may be the very file it replaces.
 namespace runtime {
 
 constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();
 
 // The whole file, or nullopt when the path is empty, names no regular file (a directory, a FIFO, a
-// device), the file is larger than maxBytes or cannot be read. Never blocks on special files.
+// device), the file is larger than maxBytes or cannot be read, or its lock stays taken by a writer past the
+// bounded wait (that writer may be stuck half way). Never blocks on special files.
 std::optional<ByteBuffer> TryReadFile(const Path& path, std::size_t maxBytes = kNoSizeLimit);
 
 // The file `name` inside the open folder, opened for reading when it is a regular file of the user's own
@@ -54,6 +66,15 @@ ByteBuffer ReadFile(const Path& path, std::size_t maxBytes = kNoSizeLimit);
 // names a directory or another file that is not a regular file, the existing file is not writable, or the
 // bytes cannot be written whole.
 bool WriteFile(const Path& path, const ByteBuffer& bytes);
+
+// Changes a file under its lock: `change` gets the file's bytes (empty bytes and false for a missing file)
+// and alters them; the result replaces the file as WriteFile does. No other write by this process or
+// another that locks comes between the read and the write. False, with the file as it was, when the path
+// is empty, the file cannot be read or replaced, its lock is not had in time, or `change` returns false. A
+// missing file that another program creates meanwhile is not replaced unseen: the change is made anew on
+// its bytes. `change` must not read or write the same file.
+using FileChange = std::function<bool(ByteBuffer& bytes, bool existed)>;
+bool UpdateFile(const Path& path, const FileChange& change);
 
 // Creates or replaces the file `name` inside the open folder through the same replacement, with mode 0600
 // whatever stood there; a link under the name is replaced, never followed. The new file open for reading,

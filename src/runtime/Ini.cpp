@@ -4,16 +4,12 @@
 #include "runtime/Files.h"
 #include "runtime/TextOps.h"
 
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace runtime {
 namespace {
-
-// Read-modify-write of a file must not interleave with another thread's.
-std::mutex iniMutex;
 
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
 constexpr std::string_view kCrLf = "\r\n";
@@ -188,15 +184,6 @@ Text CutToBuffer(std::string_view value)
     return Text(value.substr(0, end));
 }
 
-// The file's bytes; an empty file for a missing one, nullopt when it exists but cannot be read (it must
-// then not be replaced).
-std::optional<ByteBuffer> LoadFile(const Path& file)
-{
-    if (!FileExists(file))
-        return ByteBuffer();
-    return TryReadFile(file);
-}
-
 std::string_view View(const ByteBuffer& bytes)
 {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -230,7 +217,6 @@ Text IniRead(const Path& file, const Text& section, const Text& key)
 {
     if (file.empty() || section.empty() || key.empty())
         return Text();
-    std::lock_guard lock(iniMutex);
     const ByteBuffer bytes = ReadFile(file);
     const IniDocument document(View(bytes));
     const auto range = document.FindSection(section);
@@ -246,9 +232,8 @@ bool IniWrite(const Path& file, const Text& section, const Text& key, const Text
 {
     if (file.empty() || !ValidNames(section, key, value))
         return false;
-    std::lock_guard lock(iniMutex);
-    std::optional<ByteBuffer> bytes = LoadFile(file);
-    return bytes && IniWriteBytes(*bytes, section, key, value) && WriteFile(file, *bytes);
+    return UpdateFile(file,
+                      [&](ByteBuffer& bytes, bool) { return IniWriteBytes(bytes, section, key, value); });
 }
 
 bool IniWriteBytes(ByteBuffer& bytes, const Text& section, const Text& key, const Text& value)

@@ -15,14 +15,14 @@ namespace runtime {
 constexpr int kIniReadBufferSize = 10240;
 
 // The key's value, trimmed of spaces and tabs and of one pair of matching quotes around it; "" when the file,
-// the section or the key is missing.
+// the section or the key is missing, and when the file cannot be read (TryReadFile).
 Text IniRead(const Path& file, const Text& section, const Text& key);
 
 // Replaces the key's line in place, adds a missing key at the end of its section, or adds a missing section
 // at the end of the file as "[section]" CR LF "key=value" CR LF; creates the file when missing. Other bytes
 // of the file stay as they are. False for an empty file name, section or key, for a line break in any of
 // the texts (it would inject lines), or when the file cannot be read or written; the file then stays as it
-// was.
+// was. The file is read, changed and written under its lock (UpdateFile), so no other write comes between.
 bool IniWrite(const Path& file, const Text& section, const Text& key, const Text& value);
 
 // IniWrite on a file's bytes in memory: afterwards they hold what IniWrite leaves in a file that held them.

@@ -4,7 +4,6 @@
 #include "runtime/Ini.h"
 #include "runtime/TextOps.h"
 
-#include <optional>
 #include <string_view>
 
 namespace util {
@@ -77,24 +76,21 @@ bool IniRemoveKeyBytes(runtime::ByteBuffer& bytes, const Text& section, const Te
 
 void IniRemoveKey(const runtime::Path& file, const Text& section, const Text& key)
 {
-    if (!runtime::FileExists(file))
-        return;
-    // The marker and the cut are made in memory: the file is replaced once, whole, or not at all.
-    std::optional<runtime::ByteBuffer> bytes = runtime::TryReadFile(file);
-    if (bytes && IniRemoveKeyBytes(*bytes, section, key))
-        runtime::WriteFile(file, *bytes);
+    // The marker and the cut are made in memory: the file is replaced once, whole, or not at all. A missing
+    // file stays missing.
+    runtime::UpdateFile(file, [&](runtime::ByteBuffer& bytes, bool existed) {
+        return existed && IniRemoveKeyBytes(bytes, section, key);
+    });
 }
 
 bool IniRewriteKey(const runtime::Path& file, const Text& section, const Text& key, const Text& value)
 {
-    // A missing file: the removal leaves it missing, the write creates it.
-    std::optional<runtime::ByteBuffer> bytes =
-        runtime::FileExists(file) ? runtime::TryReadFile(file) : runtime::ByteBuffer();
-    if (!bytes)
-        return false;
-    // Where the removal would leave the file as it is, the write alone decides.
-    IniRemoveKeyBytes(*bytes, section, key);
-    return runtime::IniWriteBytes(*bytes, section, key, value) && runtime::WriteFile(file, *bytes);
+    // A missing file: the removal leaves it missing, the write creates it. Where the removal would leave the
+    // file as it is, the write alone decides.
+    return runtime::UpdateFile(file, [&](runtime::ByteBuffer& bytes, bool) {
+        IniRemoveKeyBytes(bytes, section, key);
+        return runtime::IniWriteBytes(bytes, section, key, value);
+    });
 }
 
 bool TextToBool(const Text& text, bool value, int mode)

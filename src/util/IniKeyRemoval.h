@@ -21,7 +21,8 @@ bool IniRemoveKeyBytes(runtime::ByteBuffer& bytes, const Text& section, const Te
 
 // Stores the key anew, its old line removed (as the settings do, so that each keeps one key line): the file
 // ends as IniRemoveKey followed by runtime::IniWrite leave it when both land, but is written once, so that
-// a failure leaves it as it was, with its old value. A missing file is created. False, with the file as it
+// a failure leaves it as it was, with its old value, and under the file's lock (runtime::UpdateFile), so that
+// no other write comes between its read and its write. A missing file is created. False, with the file as it
 // was, where runtime::IniWrite would refuse the write or the file cannot be read or replaced.
 bool IniRewriteKey(const runtime::Path& file, const Text& section, const Text& key, const Text& value);
 

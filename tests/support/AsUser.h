@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,8 +41,30 @@ class AsUser
         std::string* output = nullptr,
         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
     {
-        QProcess process;
-        Start(process, command, environment);
+        const std::unique_ptr<QProcess> process = Start(command, environment);
+        return Wait(*process, timeout, output);
+    }
+
+    // The command started as the user, for commands that run side by side; Wait tells how it ended.
+    std::unique_ptr<QProcess>
+    Start(const QStringList& command,
+          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
+    {
+        const QString id = QString::number(id_);
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(Setpriv(),
+                       QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                                   QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+                           command);
+        return process;
+    }
+
+    // As Run, for a command that Start started.
+    static std::optional<bool> Wait(QProcess& process,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(60),
+                                    std::string* output = nullptr)
+    {
         const bool ended = process.waitForFinished(static_cast<int>(timeout.count()));
         if (output)
             *output = process.readAllStandardOutput().toStdString();
@@ -55,17 +78,6 @@ class AsUser
         if (process.exitCode() > 1)
             return std::nullopt;
         return process.exitCode() == 0;
-    }
-
-    // Starts the command as the user and returns at once.
-    void Start(QProcess& process, const QStringList& command,
-               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
-    {
-        const QString id = QString::number(id_);
-        process.setProcessEnvironment(environment);
-        process.start(Setpriv(), QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
-                                             QStringLiteral("--clear-groups"), QStringLiteral("--")} +
-                                     command);
     }
 
     // Whether the user can reach (search) the path.

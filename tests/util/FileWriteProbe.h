@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,12 +55,8 @@ class FileWriteProbe
     std::optional<bool> Write(const std::string& file, const std::string& bytes,
                               const Faults& faults = {}) const
     {
-        {
-            std::ofstream out(source_, std::ios::binary | std::ios::trunc);
-            out << bytes;
-            if (!out.flush() || ::chmod(source_.c_str(), 0644) != 0)
-                return std::nullopt;
-        }
+        if (!Stage(source_, bytes))
+            return std::nullopt;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!faults.empty()) {
             environment.insert(QStringLiteral("LD_PRELOAD"), Q(preload_));
@@ -74,7 +71,72 @@ class FileWriteProbe
                          std::chrono::seconds(60), nullptr, environment);
     }
 
+    // As Write, with flushing the bytes to disk failing.
+    std::optional<bool> WriteFailingFlush(const std::string& file, const std::string& bytes) const
+    {
+        if (!Stage(source_, bytes))
+            return std::nullopt;
+        return user_.Run(
+            {Q(probe_.Path()), QStringLiteral("copy"), Q(file), Q(source_), QStringLiteral("fail-flush")});
+    }
+
+    // Reads `file` as the program reads its files; whether the read succeeded.
+    std::optional<bool> Read(const std::string& file) const
+    {
+        return user_.Run({Q(probe_.Path()), QStringLiteral("read"), Q(file)});
+    }
+
+    // Loops that run side by side for `seconds` (see file_write_probe.cpp); AsUser::Wait tells whether every
+    // store, write or read did what it should. Stores the setting with each value in turn:
+    std::unique_ptr<QProcess> StartStoreLoop(const std::string& file, const std::string& name, int seconds,
+                                             const std::vector<std::string>& values) const
+    {
+        QStringList command{Q(probe_.Path()), QStringLiteral("store-loop"), Q(file), Q(name),
+                            QString::number(seconds)};
+        for (const std::string& value : values)
+            command << Q(value);
+        return user_.Start(command);
+    }
+
+    // Writes each content over `file` in turn; null when the contents cannot be staged.
+    std::unique_ptr<QProcess> StartWriteLoop(const std::string& file, int seconds,
+                                             const std::vector<std::string>& contents) const
+    {
+        QStringList command{Q(probe_.Path()), QStringLiteral("copy-loop"), Q(file), QString::number(seconds)};
+        return StageAll(contents, command) ? user_.Start(command) : nullptr;
+    }
+
+    // Reads `file`, and its setting `name` unless that is empty, checking each read against the allowed
+    // contents; null when they cannot be staged.
+    std::unique_ptr<QProcess> StartReadLoop(const std::string& file, const std::string& name, int seconds,
+                                            const std::vector<std::string>& allowed) const
+    {
+        QStringList command{Q(probe_.Path()), QStringLiteral("read-loop"), Q(file),
+                            name.empty() ? QStringLiteral("-") : Q(name), QString::number(seconds)};
+        return StageAll(allowed, command) ? user_.Start(command) : nullptr;
+    }
+
   private:
+    // Puts the bytes in a file of the probe's folder that the user may read.
+    static bool Stage(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        return out.flush() && ::chmod(path.c_str(), 0644) == 0;
+    }
+
+    // Stages each content in a file of its own and adds the files to the command.
+    bool StageAll(const std::vector<std::string>& contents, QStringList& command) const
+    {
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            const std::string path = probe_.Folder() + "/staged-" + std::to_string(i);
+            if (!Stage(path, contents[i]))
+                return false;
+            command << Q(path);
+        }
+        return true;
+    }
+
     // Arguments reach the probe in UTF-8: a path given here must be valid UTF-8.
     static QString Q(const std::string& bytes) { return QString::fromStdString(bytes); }
 

@@ -7,10 +7,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <thread>
 
 using namespace util;
 using platform::GbkFromUtf8;
@@ -197,6 +201,39 @@ TEST_F(IniRemoveKeyTest, ARewriteThatCannotLandLeavesTheFileAsItWas)
     EXPECT_FALSE(IniRewriteKey("", "s", "k", "w"));
     EXPECT_FALSE(IniRewriteKey(Path("missing.ini"), "s", "k", "a\nb"));
     EXPECT_FALSE(std::filesystem::exists(Path("missing.ini")));
+}
+
+// Threads of one program store keys of one file at once, through every routine that changes a setting: no
+// store reads the file before another's change and writes it back after, so none is lost.
+TEST_F(IniRemoveKeyTest, StoresFromThreadsAtOnceLoseNoChange)
+{
+    Write("[a]\r\na=0\r\n[b]\r\nb=0\r\n[c]\r\nc=0\r\n");
+    constexpr int kStores = 60;
+    const Text file = Path();
+    std::atomic<int> lost{0};
+    auto storing = [&](const Text& key, const std::function<bool(const Text&)>& store) {
+        return std::thread([&, key, store] {
+            for (int i = 1; i <= kStores; ++i) {
+                // Each thread's key is its own: it reads back what the thread stored last.
+                if (runtime::IniRead(file, key, key) != std::to_string(i - 1))
+                    ++lost;
+                if (!store(std::to_string(i)))
+                    ++lost;
+            }
+        });
+    };
+    std::thread writes = storing("a", [&](const Text& v) { return runtime::IniWrite(file, "a", "a", v); });
+    std::thread rewrites = storing("b", [&](const Text& v) { return IniRewriteKey(file, "b", "b", v); });
+    std::thread removals = storing("c", [&](const Text& v) {
+        IniRemoveKey(file, "c", "c");
+        return runtime::IniWrite(file, "c", "c", v);
+    });
+    writes.join();
+    rewrites.join();
+    removals.join();
+    EXPECT_EQ(lost.load(), 0);
+    for (const char* key : {"a", "b", "c"})
+        EXPECT_EQ(runtime::IniRead(file, key, key), std::to_string(kStores)) << key;
 }
 
 TEST(TextToBool, OnlyTheExactTrueWordInModeOne)

@@ -10,15 +10,26 @@
 #include "support/PrivateMount.h"
 #include "support/SmallTmpfs.h"
 #include "util/FileWriteProbe.h"
+#include "util/IniKeyRemoval.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -387,4 +398,183 @@ TEST_F(SharedInstallTest, AWriteInPlaceLandsOnADiskThatReportsNoSize)
     EXPECT_TRUE(Holds(Settings(), ExpectedAfter(settings, "皮肤", "/home/user/Pictures/skin.png")));
     EXPECT_EQ(probe_.Write(RecordsFile(), Records(400)), true);
     EXPECT_TRUE(Holds(RecordsFile(), Records(400)));
+}
+
+namespace {
+
+// What storing the setting leaves in a file that held `before`: its old line removed, the new one written.
+std::string Rewritten(const std::string& before, const char* name, const std::string& value)
+{
+    runtime::ByteBuffer bytes = BufferOf(before);
+    const runtime::Text key = Gbk(name);
+    util::IniRemoveKeyBytes(bytes, key, key);
+    EXPECT_TRUE(runtime::IniWriteBytes(bytes, key, key, Gbk(value)));
+    return Bytes(bytes);
+}
+
+// The file's bytes, read past any lock on it.
+std::string Unlocked(const runtime::Path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Other users than the fixture's, each with a probe of its own.
+struct OtherUser
+{
+    explicit OtherUser(uid_t id) : user(id), probe(user) {}
+    AsUser user;
+    FileWriteProbe probe;
+};
+
+// How a loop that Start*Loop started ended, with what it printed.
+std::optional<bool> Ended(const std::unique_ptr<QProcess>& loop, const char* who)
+{
+    if (!loop)
+        return std::nullopt;
+    std::string printed;
+    const std::optional<bool> ended = AsUser::Wait(*loop, std::chrono::seconds(120), &printed);
+    std::cout << who << ": " << printed;
+    return ended;
+}
+
+} // namespace
+
+// Two users save the same file over and over while a third reads it, all written in place: no read sees a
+// half-written file, no save one half-written by the other, and the file ends as one save left it.
+TEST_F(SharedInstallTest, TwoProgramsSavingAtOnceNeverInterleave)
+{
+    const OtherUser second(AsUser::kNobody - 1);
+    const OtherUser reader(AsUser::kNobody - 2);
+    for (const FileWriteProbe* probe : {&second.probe, &reader.probe}) {
+        if (!probe->Unavailable().empty())
+            GTEST_SKIP() << probe->Unavailable();
+    }
+
+    const std::string settings = Gbk("[皮肤]\r\n皮肤=/usr/share/backgrounds/a-long-name.png\r\n"
+                                     "[透明度]\r\n透明度=200\r\n[弹窗提示]\r\n弹窗提示=真\r\n");
+    // The values differ in length, so a store must also cut the file's end.
+    const std::string opaque = Rewritten(settings, "透明度", "255");
+    const std::string clear = Rewritten(opaque, "透明度", "7");
+    ASSERT_EQ(Rewritten(clear, "透明度", "255"), opaque);
+    const struct
+    {
+        const char* file;
+        const char* setting; // stored by name, or null for whole writes of the contents
+        std::vector<std::string> contents;
+    } cases[] = {
+        {"配置.ini", "透明度", {opaque, clear}},
+        {"待办事件.txt", nullptr, {Records(300), Records(120)}},
+    };
+    constexpr int kSeconds = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const runtime::Path file = folder_.FilePath(c.file);
+        Place(file, c.contents[0], 0666);
+        const std::vector<std::string> values{"255", "7"};
+        const std::vector<std::string> reversed{c.contents.rbegin(), c.contents.rend()};
+        const std::unique_ptr<QProcess> first = c.setting
+                                                    ? probe_.StartStoreLoop(file, c.setting, kSeconds, values)
+                                                    : probe_.StartWriteLoop(file, kSeconds, c.contents);
+        const std::unique_ptr<QProcess> other =
+            c.setting
+                ? second.probe.StartStoreLoop(file, c.setting, kSeconds, {values.rbegin(), values.rend()})
+                : second.probe.StartWriteLoop(file, kSeconds, reversed);
+        const std::unique_ptr<QProcess> reads =
+            reader.probe.StartReadLoop(file, c.setting ? c.setting : "", kSeconds, c.contents);
+        EXPECT_EQ(Ended(first, "first user"), true);
+        EXPECT_EQ(Ended(other, "second user"), true);
+        EXPECT_EQ(Ended(reads, "reader"), true);
+        const std::string after = Bytes(runtime::ReadFile(file));
+        EXPECT_TRUE(after == c.contents[0] || after == c.contents[1])
+            << "the file holds " << after.size() << " bytes";
+    }
+    EXPECT_EQ(EntryNames(folder_.Path()), (std::vector<std::string>{"待办事件.txt", "配置.ini"}));
+}
+
+// A program that holds the file's lock and never lets it go: after a bounded wait, saves fail and reads
+// fail rather than take what may be half written, and the file stays as it was. Once it lets go, saves land.
+TEST_F(SharedInstallTest, AHolderThatNeverLetsGoFailsSavesAfterABoundedWait)
+{
+    const std::string before = Gbk("[透明度]\r\n透明度=200\r\n");
+    Place(Settings(), before, 0666);
+    runtime::Descriptor held(::open(Settings().c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.Get(), LOCK_EX), 0);
+
+    const struct
+    {
+        const char* what;
+        mode_t folderMode; // 0777: the user may replace the file as usual
+        std::function<std::optional<bool>()> run;
+    } cases[] = {
+        {"store in place", 0755, [&] { return StoreAsNobody(Settings(), "透明度", "100"); }},
+        {"write in place", 0755, [&] { return probe_.Write(Settings(), "[a]\r\n"); }},
+        {"read", 0755, [&] { return probe_.Read(Settings()); }},
+        {"write by replacing", 0777, [&] { return probe_.Write(Settings(), "[a]\r\n"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(folder_.Path().c_str(), c.folderMode), 0);
+        EXPECT_EQ(c.run(), false);
+        EXPECT_EQ(Unlocked(Settings()), before);
+        EXPECT_EQ(EntryNames(folder_.Path()), std::vector<std::string>{"配置.ini"});
+    }
+
+    ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
+    held.Close();
+    EXPECT_EQ(StoreAsNobody(Settings(), "透明度", "100"), true);
+    EXPECT_EQ(Bytes(runtime::ReadFile(Settings())), Rewritten(before, "透明度", "100"));
+}
+
+// The file's name is swapped with a FIFO's over and over while the user saves: a save that meets the FIFO
+// fails rather than wait for a reader of it, and none writes anywhere but into the file.
+TEST_F(SharedInstallTest, AFifoSwappedInDuringAWriteInPlaceNeverBlocksIt)
+{
+    const runtime::Path fifo = folder_.FilePath("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(fifo.c_str(), 0666), 0);
+    const std::string before = Records(10);
+    Place(RecordsFile(), before, 0666);
+    if (::renameat2(AT_FDCWD, RecordsFile().c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE) != 0)
+        GTEST_SKIP() << "this file system cannot exchange names";
+
+    std::atomic<bool> swapping{true};
+    std::thread swapper([&] {
+        while (swapping.load())
+            ::renameat2(AT_FDCWD, RecordsFile().c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE);
+    });
+    const std::unique_ptr<QProcess> writes =
+        probe_.StartWriteLoop(RecordsFile(), 2, {Records(20), Records(5)});
+    std::string printed;
+    const std::optional<bool> ended =
+        writes ? AsUser::Wait(*writes, std::chrono::seconds(30), &printed) : std::nullopt;
+    swapping.store(false);
+    swapper.join();
+    EXPECT_TRUE(ended.has_value()) << "a save blocked on the FIFO";
+    std::cout << printed;
+
+    struct stat entry;
+    ASSERT_EQ(::lstat(RecordsFile().c_str(), &entry), 0);
+    if (S_ISFIFO(entry.st_mode)) {
+        ASSERT_EQ(::renameat2(AT_FDCWD, RecordsFile().c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE), 0);
+    }
+    const std::string after = Bytes(runtime::ReadFile(RecordsFile()));
+    EXPECT_TRUE(after == before || after == Records(20) || after == Records(5))
+        << "the file holds " << after.size() << " bytes";
+}
+
+// A write in place whose flush fails puts the file's old length back, with its old bytes past the new end:
+// only the bytes already written over it are new.
+TEST_F(SharedInstallTest, AWriteInPlaceWhoseFlushFailsKeepsTheOldLengthAndEnd)
+{
+    const std::string before = Records(100);
+    for (const std::size_t size : {before.size() / 3, before.size() * 2}) {
+        SCOPED_TRACE(size);
+        Place(RecordsFile(), before, 0666);
+        EXPECT_EQ(probe_.WriteFailingFlush(RecordsFile(), std::string(size, 'n')), false);
+        const std::string after = Bytes(runtime::ReadFile(RecordsFile()));
+        ASSERT_EQ(after.size(), before.size());
+        const std::size_t written = std::min(size, before.size());
+        EXPECT_TRUE(Holds(RecordsFile(), std::string(written, 'n') + before.substr(written)));
+    }
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -307,13 +308,12 @@ TEST_F(SpeechCacheOfOthersTest, AFolderSwappedUnderItsNameIsNeverUsed)
     const std::string text = "abc";
     const std::string privateName = "velmora-" + std::to_string(nobody_.Id());
 
-    QProcess swapping;
-    other.Start(swapping, {QString::fromStdString(swapper.Path()), QString::fromStdString(shared),
-                           QString::fromStdString(privateName), QString::fromStdString(UsersFile()),
-                           QString::fromStdString(hisAudio), QStringLiteral("60"),
-                           QString::fromStdString(Md5Of(tone_) + ".mp3"),
-                           QString::fromStdString(Md5Of(text) + ".mp3")});
-    ASSERT_TRUE(swapping.waitForStarted());
+    const std::unique_ptr<QProcess> swapping = other.Start(
+        {QString::fromStdString(swapper.Path()), QString::fromStdString(shared),
+         QString::fromStdString(privateName), QString::fromStdString(UsersFile()),
+         QString::fromStdString(hisAudio), QStringLiteral("60"),
+         QString::fromStdString(Md5Of(tone_) + ".mp3"), QString::fromStdString(Md5Of(text) + ".mp3")});
+    ASSERT_TRUE(swapping->waitForStarted());
     for (int wait = 0; wait < 500 && !std::filesystem::exists(shared + "/his-audio"); ++wait)
         ::usleep(10000);
 
@@ -324,9 +324,9 @@ TEST_F(SpeechCacheOfOthersTest, AFolderSwappedUnderItsNameIsNeverUsed)
             played.insert(played.end(), calls->begin(), calls->end());
     }
     WriteAll(shared + "/stop", "");
-    ASSERT_TRUE(swapping.waitForFinished(70000));
-    ASSERT_EQ(swapping.exitCode(), 0) << swapping.readAllStandardError().toStdString();
-    std::cout << "[          ] " << swapping.readAllStandardOutput().trimmed().toStdString()
+    std::string swaps;
+    ASSERT_EQ(AsUser::Wait(*swapping, std::chrono::seconds(70), &swaps), true);
+    std::cout << "[          ] " << QByteArray::fromStdString(swaps).trimmed().toStdString()
               << " swaps while the user spoke\n";
 
     EXPECT_EQ(played.size(), 200u);
