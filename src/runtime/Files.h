@@ -20,12 +20,14 @@
 // Where the directory refuses the new file for lack of permission but the existing file is writable (a
 // shared install), the file is overwritten in place instead, and only once the disk has room for the whole
 // new content: reserved where the file system can reserve it, else checked against the free space it
-// reports; on a file system that copies on write (btrfs), free room for all of it. No other failure to create
-// the temporary file (a full disk, no descriptors left) leads to a write in place. The new bytes go over the
-// old ones and reach the disk before the old end is cut, and any failure before that cut puts the old length
-// back. A write in place can still leave the file part new and part old only through a disk error, the
-// program killed, crashing or losing power during the overwrite, a quota where the file system cannot reserve
-// room (free space is checked there, not reserved), or a file system that copies on write reached through
+// reports (a file system that reports no size at all cannot tell, and the write goes ahead); on a file system
+// that copies on write (btrfs), free room for all of it. No other failure to create the temporary file (a
+// full disk, no descriptors left) leads to a write in place. A write in place that fails before its first
+// byte (no room, no lock) leaves the file as it was. The new bytes go over the old ones and reach the disk
+// before the old end is cut, and a failure before that cut puts the old length back. Once the overwrite has
+// begun, the file can be left part new and part old by a disk error; by the program being killed, crashing
+// or losing power; where the room is only checked, not reserved, by another program filling the disk, a
+// quota, or a file system that reports no size; and by a file system that copies on write reached through
 // overlayfs (its room is checked as for any other).
 //
 // Writes and reads keep out of each other's way across programs through an advisory lock (flock) on the
