@@ -3,6 +3,7 @@
 #include "runtime/Descriptor.h"
 #include "runtime/DiskRoom.h"
 #include "runtime/FileLock.h"
+#include "runtime/RandomName.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
-#include <random>
 #include <string>
 
 namespace runtime {
@@ -45,6 +45,16 @@ bool OpenRegularFile(const std::string& path, Descriptor& file, struct stat& inf
         return false;
     file.Reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     return file.Valid() && ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Opens the entry `name` of the folder without following a link or blocking, and keeps it only when what was
+// opened is a regular file: a FIFO may have taken the name since it was looked at.
+Descriptor OpenRegularAt(int folder, const std::string& name, int access, struct stat& opened)
+{
+    Descriptor file(::openat(folder, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.Valid() || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+        return Descriptor();
+    return file;
 }
 
 // Reads up to `size` bytes, retrying interrupted reads; -1 for an error.
@@ -135,17 +145,6 @@ WriteTarget FinalPath(std::string path)
         path = target;
     }
     return {path};
-}
-
-std::string RandomSuffix()
-{
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kDigits - 2);
-    std::string suffix(8, '0');
-    for (char& c : suffix)
-        c = kDigits[pick(generator)];
-    return suffix;
 }
 
 // A new file that takes the place of another, or of none, only once it has been written whole. Every step
@@ -287,7 +286,7 @@ class Replacement
     bool CreateTemporary(mode_t mode)
     {
         for (int attempt = 0; attempt < 100 && !file_.Valid(); ++attempt) {
-            const std::string candidate = "." + name_.substr(0, 64) + "." + RandomSuffix();
+            const std::string candidate = "." + name_.substr(0, 64) + "." + RandomLetters(8);
             file_.Reset(::openat(folder_.Get(), candidate.c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
             if (file_.Valid())
@@ -306,11 +305,9 @@ class Replacement
     {
         const auto deadline = LockDeadline();
         do {
-            original_.Reset(::openat(folder_.Get(), name_.c_str(),
-                                     access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
             struct stat opened;
-            if (!original_.Valid() || ::fstat(original_.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-                !LockFileUntil(original_.Get(), FileLockMode::Exclusive, deadline))
+            original_ = OpenRegularAt(folder_.Get(), name_, access, opened);
+            if (!original_.Valid() || !LockFileUntil(original_.Get(), FileLockMode::Exclusive, deadline))
                 return false;
             struct stat named;
             if (::fstatat(folder_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -431,13 +428,10 @@ Descriptor OpenOwnFileAt(const Descriptor& folder, const Path& name)
     if (!folder.Valid() || name.empty() || name.find('/') != Path::npos)
         return Descriptor();
     // Checked on what was opened: the entry may change between a look at it and the open.
-    Descriptor file(
-        ::openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened;
-    if (!file.Valid() || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        opened.st_uid != ::geteuid() || opened.st_nlink != 1)
-        return Descriptor();
-    return file;
+    Descriptor file = OpenRegularAt(folder.Get(), name, O_RDONLY, opened);
+    return file.Valid() && opened.st_uid == ::geteuid() && opened.st_nlink == 1 ? std::move(file)
+                                                                                : Descriptor();
 }
 
 std::optional<ByteBuffer> ReadFileStart(const Descriptor& file, std::size_t maxBytes)
@@ -460,16 +454,6 @@ std::optional<ByteBuffer> ReadFileStart(const Descriptor& file, std::size_t maxB
     }
     bytes.resize(filled);
     return bytes;
-}
-
-std::optional<ByteBuffer> TryReadOwnFileStart(const Path& path, std::size_t maxBytes)
-{
-    if (path.empty())
-        return std::nullopt;
-    const std::size_t slash = path.rfind('/');
-    const Descriptor folder(::open(DirectoryOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return ReadFileStart(OpenOwnFileAt(folder, slash == Path::npos ? path : path.substr(slash + 1)),
-                         maxBytes);
 }
 
 bool WriteFile(const Path& path, const ByteBuffer& bytes)

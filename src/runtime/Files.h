@@ -54,9 +54,6 @@ Descriptor OpenOwnFileAt(const Descriptor& folder, const Path& name);
 // The first bytes, at most maxBytes, of the open file, read from its start without moving its offset.
 std::optional<ByteBuffer> ReadFileStart(const Descriptor& file, std::size_t maxBytes);
 
-// The first bytes, at most maxBytes, of the file at the path, where OpenOwnFileAt takes it in its folder.
-std::optional<ByteBuffer> TryReadOwnFileStart(const Path& path, std::size_t maxBytes);
-
 // The regular file at the path (following links) open for reading; no descriptor for anything else. A FIFO,
 // device or directory under the name is never opened, so the call never blocks.
 Descriptor OpenRegularFileForReading(const Path& path);

@@ -1,12 +1,13 @@
 #include "runtime/PrivateFolder.h"
 
+#include "runtime/RandomName.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <string>
 
 namespace runtime {
@@ -18,17 +19,6 @@ constexpr mode_t kPrivateMode = 0700;
 Descriptor OpenFolderAt(int parent, const Path& name)
 {
     return Descriptor(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-std::string RandomName(const Path& prefix)
-{
-    static constexpr char kLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = prefix;
-    for (int i = 0; i < 6; ++i)
-        name += kLetters[pick(generator)];
-    return name;
 }
 
 bool MakePrivate(const Descriptor& folder)
@@ -77,7 +67,7 @@ NamedFolder MakeNewPrivateFolder(const Descriptor& parent, const Path& prefix)
     if (!parent.Valid())
         return NamedFolder{Path(), Descriptor()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Path name = RandomName(prefix);
+        Path name = prefix + RandomLetters(6);
         if (::mkdirat(parent.Get(), name.c_str(), kPrivateMode) != 0) {
             if (errno == EEXIST)
                 continue;

@@ -20,23 +20,17 @@ namespace {
 // The save copy of audio handed in as bytes.
 const runtime::Path kGivenAudioCopyName = "音频数据.mp3";
 
-// A cache file stands for its text only when it is a regular file of the user's own with a single name that
-// starts as MP3 audio, as a fresh answer must: a page an earlier version kept, a damaged file or a second
-// name of some other file would otherwise stand for it for good. The file open, or no descriptor.
-runtime::Descriptor CachedAudio(const SpeechCacheFolder& cache, const ByteBuffer& key)
+// The cache file of `key`, open, when it stands for it: a regular file of the user's own with a single name.
+// A text's file must start as MP3 audio, as a fresh answer must: a page an earlier version kept, a damaged
+// file or a second name of some other file would otherwise stand for the text for good. Audio handed in as
+// bytes is the caller's own and is not checked; its file needs only be non-empty.
+runtime::Descriptor CachedAudio(const SpeechCacheFolder& cache, const ByteBuffer& key, bool checkMp3)
 {
     runtime::Descriptor file = cache.OpenFile(key);
-    const std::optional<ByteBuffer> start = runtime::ReadFileStart(file, runtime::kMp3ProbeBytes);
-    return start && runtime::StartsWithMp3Audio(*start) ? std::move(file) : runtime::Descriptor();
-}
-
-// Audio handed in as bytes is the caller's own and is not checked; its cache file, named by those bytes,
-// needs only be a non-empty file of the user's own.
-runtime::Descriptor CachedGivenAudio(const SpeechCacheFolder& cache, const ByteBuffer& key)
-{
-    runtime::Descriptor file = cache.OpenFile(key);
-    const std::optional<ByteBuffer> start = runtime::ReadFileStart(file, 1);
-    return start && !start->empty() ? std::move(file) : runtime::Descriptor();
+    const std::optional<ByteBuffer> start =
+        runtime::ReadFileStart(file, checkMp3 ? runtime::kMp3ProbeBytes : 1);
+    const bool stands = start && (checkMp3 ? runtime::StartsWithMp3Audio(*start) : !start->empty());
+    return stands ? std::move(file) : runtime::Descriptor();
 }
 
 // The endpoint's URL for the text, or "" when its host is not set.
@@ -107,7 +101,7 @@ void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>
         const ByteBuffer key(text.begin(), text.end());
         shownName = cache.Path() + SpeechCacheFolder::FileName(key);
         ByteBuffer received;
-        audioFile = CachedAudio(cache, key);
+        audioFile = CachedAudio(cache, key, true);
         if (!audioFile.Valid()) {
             const Text url = SpeechUrl(text, source);
             if (!url.empty())
@@ -125,7 +119,7 @@ void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>
     } else if (audio) {
         const SpeechCacheFolder cache = SpeechCacheFolder::Open();
         shownName = cache.Path() + SpeechCacheFolder::FileName(*audio);
-        audioFile = CachedGivenAudio(cache, *audio);
+        audioFile = CachedAudio(cache, *audio, false);
         if (!audioFile.Valid() && !audio->empty())
             audioFile = cache.WriteFile(*audio, *audio);
         if (saving)

@@ -84,8 +84,6 @@ class Fallback
     {
         std::lock_guard lock(mutex_);
         Drop();
-        temp_.clear();
-        name_.clear();
     }
 
   private:
@@ -160,11 +158,6 @@ Descriptor SpeechCacheFolder::WriteFile(const ByteBuffer& key, const ByteBuffer&
     if (::fstatat(folder_.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(entry.st_mode))
         ::unlinkat(folder_.Get(), name.c_str(), AT_REMOVEDIR);
     return runtime::WritePrivateFileAt(folder_, name, bytes);
-}
-
-runtime::Path SpeechCacheDirectory()
-{
-    return SpeechCacheFolder::Open().Path();
 }
 
 } // namespace util

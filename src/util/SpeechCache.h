@@ -47,7 +47,4 @@ class SpeechCacheFolder
     runtime::Path path_;
 };
 
-// The folder's path as SpeechCacheFolder::Open finds it now; "" when there is none.
-runtime::Path SpeechCacheDirectory();
-
 } // namespace util

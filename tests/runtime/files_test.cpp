@@ -3,6 +3,7 @@
 #include "support/ForeignNames.h"
 #include "support/SmallTmpfs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +246,13 @@ TEST_F(FilesTest, AReadStopsAtItsSizeLimitWithoutReadingTheFile)
     EXPECT_FALSE(TryReadFile(large, 64 << 20).has_value());
 }
 
+// The first bytes of the entry `name` of the folder, where OpenOwnFileAt takes it.
+std::optional<ByteBuffer> OwnFileStart(const std::string& folder, const Path& name, std::size_t maxBytes)
+{
+    const Descriptor opened(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return ReadFileStart(OpenOwnFileAt(opened, name), maxBytes);
+}
+
 // The start of a cache file is trusted as audio of the user's own only when nothing else can stand under
 // its name: another user's file, a special file that would block or a second name of some other file.
 TEST_F(FilesTest, OnlyARegularFileOfTheUsersOwnWithOneNameHasItsStartRead)
@@ -283,16 +291,16 @@ TEST_F(FilesTest, OnlyARegularFileOfTheUsersOwnWithOneNameHasItsStartRead)
             std::cout << "[ SKIPPED  ] " << c.what << ": needs root to give a file to another user\n";
             continue;
         }
-        const Text path = Path(("entry-" + std::to_string(++n)).c_str());
-        ASSERT_TRUE(c.make(path));
-        const std::optional<ByteBuffer> start = TryReadOwnFileStart(path, c.maxBytes);
+        const std::string name = "entry-" + std::to_string(++n);
+        ASSERT_TRUE(c.make(Path(name.c_str())));
+        const std::optional<ByteBuffer> start = OwnFileStart(Path("."), name, c.maxBytes);
         ASSERT_EQ(start.has_value(), c.read.has_value());
         if (start) {
             EXPECT_EQ(Bytes(*start), *c.read);
         }
     }
-    EXPECT_FALSE(TryReadOwnFileStart(Path("missing"), 64).has_value());
-    EXPECT_FALSE(TryReadOwnFileStart("", 64).has_value());
+    EXPECT_FALSE(OwnFileStart(Path("."), "missing", 64).has_value());
+    EXPECT_FALSE(OwnFileStart(Path("."), "", 64).has_value());
 }
 
 TEST(Encoding, ConvertsBothWaysAndNeverDropsText)

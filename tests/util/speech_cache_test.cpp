@@ -37,6 +37,12 @@ class SpeechCacheTest : public speechtest::SpeechFixture
     std::string tone;
 };
 
+// Where the speech cache is found now, as the speech routines find it; "" when there is none.
+std::string CacheFolderNow()
+{
+    return util::SpeechCacheFolder::Open().Path();
+}
+
 mode_t ModeOf(const std::string& path)
 {
     struct stat info;
@@ -126,7 +132,7 @@ TEST_F(SpeechCacheTest, TheCacheIsAPrivateFolderOfTheRuntimeOrTheTemporaryDirect
         else
             unsetenv("XDG_RUNTIME_DIR");
 
-        EXPECT_EQ(util::SpeechCacheDirectory(), c.expected);
+        EXPECT_EQ(CacheFolderNow(), c.expected);
         EXPECT_EQ(ModeOf(c.expected) & 07777, 0700u);
         EXPECT_TRUE(S_ISDIR(ModeOf(c.expected.substr(0, c.expected.size() - 1))));
         if (c.expected == inTemp) {
@@ -159,7 +165,7 @@ TEST_F(SpeechCacheTest, TheUsersOwnFolderOpenToOthersIsNarrowed)
         WriteAll(old, tone);
         ASSERT_EQ(::chmod(old.c_str(), 0644), 0);
 
-        EXPECT_EQ(util::SpeechCacheDirectory(), CacheDir() + "/");
+        EXPECT_EQ(CacheFolderNow(), CacheDir() + "/");
         EXPECT_EQ(ModeOf(CacheDir()) & 07777, 0700u);
         util::SpeakViaInet("abc");
         EXPECT_EQ(PlayedFiles(), std::vector<std::string>{old});
@@ -186,9 +192,9 @@ TEST_F(SpeechCacheTest, ATakenNameGivesANewPrivateFolderThatIsKeptWhileItLasts)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.take());
-        const std::string folder = util::SpeechCacheDirectory();
+        const std::string folder = CacheFolderNow();
         ExpectFallback(folder, tmpDir, UserName());
-        EXPECT_EQ(util::SpeechCacheDirectory(), folder);
+        EXPECT_EQ(CacheFolderNow(), folder);
 
         // Both routines speak through it.
         util::SpeakViaInet("abc");
@@ -198,16 +204,16 @@ TEST_F(SpeechCacheTest, ATakenNameGivesANewPrivateFolderThatIsKeptWhileItLasts)
 
         // Opened to others, it is narrowed again; gone, another is made.
         ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-        EXPECT_EQ(util::SpeechCacheDirectory(), folder);
+        EXPECT_EQ(CacheFolderNow(), folder);
         EXPECT_EQ(ModeOf(folder) & 07777, 0700u);
         std::filesystem::remove_all(folder);
-        const std::string next = util::SpeechCacheDirectory();
+        const std::string next = CacheFolderNow();
         ExpectFallback(next, tmpDir, UserName());
         EXPECT_NE(next, folder);
 
         std::filesystem::remove_all(name);
         // Once the name is free again, it serves, and the folder made for want of it goes.
-        EXPECT_EQ(util::SpeechCacheDirectory(), name + "/");
+        EXPECT_EQ(CacheFolderNow(), name + "/");
         EXPECT_FALSE(std::filesystem::exists(next));
         std::filesystem::remove_all(name);
     }
@@ -217,7 +223,7 @@ TEST_F(SpeechCacheTest, ATakenNameGivesANewPrivateFolderThatIsKeptWhileItLasts)
 TEST_F(SpeechCacheTest, WithoutATemporaryDirectoryNothingIsCachedButAGivenFilePlays)
 {
     setenv("TMPDIR", (root + "/missing").c_str(), 1);
-    EXPECT_EQ(util::SpeechCacheDirectory(), "");
+    EXPECT_EQ(CacheFolderNow(), "");
     EXPECT_FALSE(util::SpeechCacheFolder::Open().Valid());
     util::SpeakViaInet("abc");
     EXPECT_FALSE(util::SpeakViaWinHttp("abc"));
