@@ -67,7 +67,7 @@ NamedFolder MakeNewPrivateFolder(const Descriptor& parent, const Path& prefix)
     if (!parent.Valid())
         return NamedFolder{Path(), Descriptor()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Path name = prefix + RandomLetters(6);
+        Path name = prefix + RandomLettersAndDigits(6);
         if (::mkdirat(parent.Get(), name.c_str(), kPrivateMode) != 0) {
             if (errno == EEXIST)
                 continue;

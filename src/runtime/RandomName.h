@@ -5,7 +5,8 @@
 
 namespace runtime {
 
-// `count` random letters and digits, for names of new files and folders that must not be guessed in advance.
-std::string RandomLetters(std::size_t count);
+// `count` random lower-case letters and digits from the kernel's random source, for names of new files and
+// folders that must not be guessed in advance.
+std::string RandomLettersAndDigits(std::size_t count);
 
 } // namespace runtime
