@@ -16,13 +16,16 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 namespace runtime {
 namespace {
 
 std::mutex faultMutex;
-std::mutex updateMutex;
+// This process's own order: reads share it, writes take it alone, so that a thread never reads what
+// another writes in place, also where the file system keeps no locks between programs.
+std::shared_mutex fileOrder;
 
 WriteFaultForTesting& Fault()
 {
@@ -72,6 +75,10 @@ bool ClearNonBlocking(int fd)
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
+
+// How long a writer that keeps replacing the file is waited for in all: it makes progress, unlike a holder
+// that never lets go, but must not stall a save for good either.
+constexpr std::chrono::milliseconds kBusyWriterWait = 3 * kFileLockWait;
 
 std::chrono::steady_clock::time_point LockDeadline()
 {
@@ -164,17 +171,17 @@ class Replacement
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
 
-    // Creates the temporary file next to the file at `path`, after taking the lock of the file there, which
-    // is opened with `access` (O_WRONLY, or O_RDWR to read it too); false when that file must not or cannot
-    // be replaced, or another holds its lock past the bounded wait.
-    bool Begin(const std::string& path, bool mayReplace, int access = O_WRONLY)
+    // Creates the temporary file next to the file at `path`, after taking the writers' lock of the file
+    // there; false when that file must not or cannot be replaced, or another writer holds its lock past the
+    // bounded wait.
+    bool Begin(const std::string& path, bool mayReplace)
     {
         const WriteTarget target = FinalPath(path);
         const std::size_t slash = target.path.rfind('/');
         name_ = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
         if (name_.empty() || name_ == "." || name_ == "..")
             return false;
-        if (!OpenFolder(DirectoryOf(target.path)))
+        if (!OpenParentFolder(DirectoryOf(target.path)))
             return false;
 
         struct stat existing;
@@ -189,7 +196,7 @@ class Replacement
         const bool existingFile = exists && !target.foreignLink;
         if (existingFile &&
             (!S_ISREG(existing.st_mode) || ::faccessat(folder_.Get(), name_.c_str(), W_OK, AT_EACCESS) != 0 ||
-             !OpenLocked(access)))
+             !OpenLocked(existing) || ::fstat(original_.Get(), &existing) != 0))
             return false;
 
         // Private until its mode is set; a new file gets the usual mode, less the umask.
@@ -200,6 +207,7 @@ class Replacement
             return inPlace_;
         }
         if (existingFile) {
+            // The mode and owner of the file locked, which may have taken the name during the wait.
             if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
                 (void)!::fchown(file_.Get(), existing.st_uid, existing.st_gid); // possible for root only
             if (::fchmod(file_.Get(), existing.st_mode & 07777) != 0)
@@ -225,14 +233,13 @@ class Replacement
     // Whether the name was taken when Begin looked (by a file, or by a link that is itself replaced).
     bool NameTaken() const { return nameTaken_; }
 
-    // The bytes of the file being replaced, read through its locked descriptor (opened with O_RDWR) before
-    // anything is written; empty when there is none, nullopt when it cannot be read.
+    // The bytes of the file being replaced, read through its locked descriptor before anything is written;
+    // empty when there is none, nullopt when it cannot be read.
     std::optional<ByteBuffer> ReadOriginal() const
     {
         if (!original_.Valid())
             return ByteBuffer();
-        struct stat info;
-        return ::fstat(original_.Get(), &info) == 0 ? ReadToEnd(original_.Get(), info.st_size) : std::nullopt;
+        return ReadFileStart(original_, kNoSizeLimit);
     }
 
     bool Write(const std::uint8_t* data, std::size_t size)
@@ -261,8 +268,10 @@ class Replacement
     {
         if (inPlace_)
             return CommitInPlace();
-        if (fault_.failFlush || ::fsync(file_.Get()) != 0 || !file_.Close())
+        if (fault_.failFlush || ::fsync(file_.Get()) != 0)
             return false;
+        // What a failing close could report has already been flushed.
+        file_.Close();
         if (fault_.failRename || !Rename(mayReplace))
             return false;
         temporary_.clear();
@@ -273,8 +282,9 @@ class Replacement
     }
 
   private:
-    // The folder is opened for syncing where it can be read, else only as a base for the calls in it.
-    bool OpenFolder(const std::string& directory)
+    // The folder that holds the file, opened for syncing where it can be read, else only as a base for the
+    // calls in it.
+    bool OpenParentFolder(const std::string& directory)
     {
         folder_.Reset(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         folderSyncable_ = folder_.Valid();
@@ -286,7 +296,7 @@ class Replacement
     bool CreateTemporary(mode_t mode)
     {
         for (int attempt = 0; attempt < 100 && !file_.Valid(); ++attempt) {
-            const std::string candidate = "." + name_.substr(0, 64) + "." + RandomLetters(8);
+            const std::string candidate = "." + name_.substr(0, 64) + "." + RandomLettersAndDigits(8);
             file_.Reset(::openat(folder_.Get(), candidate.c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
             if (file_.Valid())
@@ -297,47 +307,94 @@ class Replacement
         return file_.Valid();
     }
 
-    // Opens the existing file and takes its lock, which it keeps until the replacement is over. Opened
-    // without blocking and looked at, since a FIFO may have taken the name since lstat; opened anew when the
-    // name went to another file (another program's replacement) while the lock was awaited. Where the folder
-    // refuses the temporary file (a shared install), this descriptor is the one the new bytes go through.
-    bool OpenLocked(int access)
+    // Opens the existing file and takes its writers' lock, which it keeps until the replacement is over.
+    // Opened for reading too where the user may, so that a write in place can put the old bytes back;
+    // without blocking, and looked at, since a FIFO may have taken the name since it was looked at; opened
+    // anew when the name went to another file (another program's replacement) while the lock was awaited.
+    // A writer that keeps replacing the file is busy, not stuck: each file it puts in place is waited for
+    // anew, up to kBusyWriterWait in all. Where the folder refuses the temporary file (a shared install),
+    // this descriptor is the one the new bytes go through.
+    bool OpenLocked(const struct stat& looked)
     {
-        const auto deadline = LockDeadline();
-        do {
-            struct stat opened;
-            original_ = OpenRegularAt(folder_.Get(), name_, access, opened);
-            if (!original_.Valid() || !LockFileUntil(original_.Get(), FileLockMode::Exclusive, deadline))
+        const auto start = std::chrono::steady_clock::now();
+        auto deadline = start + kFileLockWait;
+        struct stat opened = looked;
+        for (bool waited = false;; waited = true) {
+            const struct stat waitedFor = opened;
+            original_ = OpenRegularAt(folder_.Get(), name_, O_RDWR, opened);
+            if (!original_.Valid() && errno == EACCES)
+                original_ = OpenRegularAt(folder_.Get(), name_, O_WRONLY, opened);
+            if (!original_.Valid())
+                return false;
+            if (waited && !SameFile(opened, waitedFor))
+                deadline = std::min(start + kBusyWriterWait, std::chrono::steady_clock::now() + kFileLockWait);
+            if (!LockFileUntil(original_.Get(), FileLockMode::Replace, deadline))
                 return false;
             struct stat named;
             if (::fstatat(folder_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+                SameFile(named, opened))
                 return ClearNonBlocking(original_.Get());
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+        }
+    }
+
+    static bool SameFile(const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     }
 
     // A folder that lets the user write the file but not create one beside it: the file itself is
-    // overwritten. The new bytes go over its start and reach the disk before its old end is cut, so that
-    // every failure up to the cut can put the old length back.
+    // overwritten, once readers are done with it. The new bytes go over its start and reach the disk
+    // before its old end is cut. Any failure once the overwrite has begun writes the old bytes back, at
+    // their old length, where the file could be read; no failure leaves part of each.
     bool CommitInPlace()
     {
         const int fd = original_.Get();
         struct stat before;
-        if (::fstat(fd, &before) != 0)
+        if (!LockFileUntil(fd, FileLockMode::Overwrite, LockDeadline()) || ::fstat(fd, &before) != 0)
             return false;
+        // Kept to put back; a file the user may write but not read is written without that net.
+        const std::optional<ByteBuffer> old = ReadFileStart(original_, kNoSizeLimit);
         const std::size_t size = pending_.size();
-        if (!EnsureRoomToOverwrite(fd, size) || ::lseek(fd, 0, SEEK_SET) != 0 ||
-            !WriteAll(fd, pending_.data(), size) || fault_.failFlush || ::fsync(fd) != 0) {
-            // The old length comes back, and blocks a failed reservation took past the end go.
+        if (!EnsureRoomToOverwrite(fd, size)) {
+            // Blocks a failed reservation took past the end go.
             const int error = errno;
             (void)!::ftruncate(fd, before.st_size);
             errno = error;
             return false;
         }
         const off_t length = static_cast<off_t>(size);
-        return (length >= before.st_size || (::ftruncate(fd, length) == 0 && ::fsync(fd) == 0)) &&
-               original_.Close();
+        if (::lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, pending_.data(), size) || fault_.failFlush ||
+            ::fsync(fd) != 0 || (length < before.st_size && (::ftruncate(fd, length) != 0 || ::fsync(fd) != 0))) {
+            const int error = errno;
+            PutBack(fd, old, before.st_size);
+            errno = error;
+            return false;
+        }
+        // What a failing close could report has already been flushed.
+        original_.Close();
+        return true;
+    }
+
+    // Writes the old bytes back over a file whose overwrite failed, at their old length; without them,
+    // only the old length comes back.
+    static void PutBack(int fd, const std::optional<ByteBuffer>& old, off_t oldLength)
+    {
+        if (old && old->size() == static_cast<std::size_t>(oldLength)) {
+            std::size_t done = 0;
+            while (done < old->size()) {
+                const ssize_t put =
+                    ::pwrite(fd, old->data() + done, old->size() - done, static_cast<off_t>(done));
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put <= 0)
+                    break;
+                done += static_cast<std::size_t>(put);
+            }
+        }
+        (void)!::ftruncate(fd, oldLength);
+        ::fsync(fd);
     }
 
     bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
@@ -398,12 +455,13 @@ std::optional<ByteBuffer> TryReadFile(const Path& path, std::size_t maxBytes)
 {
     if (path.empty())
         return std::nullopt;
+    std::shared_lock order(fileOrder);
     Descriptor file;
     struct stat info;
     // A file being written in place is read once its writer is done; one whose writer seems stuck is not
     // read at all, as it may be half written.
     if (!OpenRegularFile(path, file, info) ||
-        !LockFileUntil(file.Get(), FileLockMode::Shared, LockDeadline()) || ::fstat(file.Get(), &info) != 0 ||
+        !LockFileUntil(file.Get(), FileLockMode::Read, LockDeadline()) || ::fstat(file.Get(), &info) != 0 ||
         static_cast<std::uintmax_t>(info.st_size) > maxBytes)
         return std::nullopt;
     return ReadToEnd(file.Get(), static_cast<std::size_t>(info.st_size), maxBytes);
@@ -460,6 +518,7 @@ bool WriteFile(const Path& path, const ByteBuffer& bytes)
 {
     if (path.empty())
         return false;
+    std::lock_guard order(fileOrder);
     Replacement file;
     return file.Begin(path, true) && file.Write(bytes.data(), bytes.size()) && file.Commit(true);
 }
@@ -480,11 +539,11 @@ bool UpdateFile(const Path& path, const FileChange& change)
     if (path.empty())
         return false;
     // Threads of this process take turns here; other programs wait for the file's lock.
-    std::lock_guard turn(updateMutex);
+    std::lock_guard order(fileOrder);
     // A file that another program creates while this one creates it too is read and changed anew.
     for (int attempt = 0; attempt < 3; ++attempt) {
         Replacement file;
-        if (!file.Begin(path, true, O_RDWR))
+        if (!file.Begin(path, true))
             return false;
         std::optional<ByteBuffer> bytes = file.ReadOriginal();
         if (!bytes || !change(*bytes, file.HasOriginal()) || !file.Write(bytes->data(), bytes->size()))
@@ -508,20 +567,25 @@ bool CopyFile(const Path& source, const Path& target, bool failIfExists)
 
 bool CopyOpenFile(const Descriptor& source, const Path& target, bool failIfExists)
 {
-    if (!source.Valid() || target.empty() || ::lseek(source.Get(), 0, SEEK_SET) != 0)
+    if (!source.Valid() || target.empty())
         return false;
+    std::lock_guard order(fileOrder);
     Replacement output;
     if (!output.Begin(target, !failIfExists))
         return false;
+    // Read by position: the source is handed on at its start, as it came.
     std::uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t got = ReadSome(source.Get(), chunk, sizeof chunk);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(source.Get(), chunk, sizeof chunk, at);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0)
             return false;
         if (got == 0)
             return output.Commit(!failIfExists);
         if (!output.Write(chunk, static_cast<std::size_t>(got)))
             return false;
+        at += got;
     }
 }
 

@@ -22,20 +22,25 @@
 // new content: reserved where the file system can reserve it, else checked against the free space it
 // reports (a file system that reports no size at all cannot tell, and the write goes ahead); on a file system
 // that copies on write (btrfs), free room for all of it. No other failure to create the temporary file (a
-// full disk, no descriptors left) leads to a write in place. A write in place that fails before its first
-// byte (no room, no lock) leaves the file as it was. The new bytes go over the old ones and reach the disk
-// before the old end is cut, and a failure before that cut puts the old length back. Once the overwrite has
-// begun, the file can be left part new and part old by a disk error; by the program being killed, crashing
-// or losing power; where the room is only checked, not reserved, by another program filling the disk, a
-// quota, or a file system that reports no size; and by a file system that copies on write reached through
-// overlayfs (its room is checked as for any other).
+// full disk, no descriptors left) leads to a write in place. The write in place waits for readers to finish
+// and keeps the old bytes: any failure once the overwrite has begun (a disk error, a flush that fails, a
+// disk that fills meanwhile) writes them back at their old length, so a write in place that reports failure
+// leaves the file as it was, byte for byte, wherever the disk still takes writes; only a file the user may
+// write but not read, which cannot be kept, gets back just its old length. The new bytes reach the disk
+// before the old end is cut. What no program can mend remains: killed, crashed or losing power half way,
+// the file can be left part new and part old.
 //
-// Writes and reads keep out of each other's way across programs through an advisory lock (flock) on the
-// existing file: a write holds it exclusively until the file is replaced, UpdateFile from before it reads
-// it, and TryReadFile holds it shared while it reads. So no read sees a half-written file and no two writes
-// interleave. A lock that another holds is waited for kFileLockWait (runtime/FileLock.h) at most; the write
-// or read then fails, the file as it was. A program that takes no lock is not kept out; CopyFile reads its
-// source unlocked, since the source may be the very file it replaces.
+// Writes and reads keep out of each other's way across programs through advisory locks on the existing
+// file (runtime/FileLock.h): a write holds the writers' lock until the file is replaced, UpdateFile from
+// before it reads it, and a write in place also holds the content exclusively while it overwrites it;
+// TryReadFile holds the content shared while it reads. So no read sees a half-written file and no two writes
+// interleave, while a write by rename, which readers never see half done, waits for no reader. A lock that
+// another writer holds is waited for kFileLockWait at most (a writer that keeps replacing the file, longer);
+// the write or read then fails, the file as it was. Nobody who may only read the file can keep a write by
+// rename out; a write in place waits for readers too, and one that never lets go fails it after that wait.
+// A program that takes no lock is not kept out; CopyFile reads its source unlocked,
+// since the source may be the very file it replaces. Within this process, reads and writes through these
+// routines keep their own order as well, also where the file system keeps no locks.
 namespace runtime {
 
 constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();
@@ -71,7 +76,7 @@ bool WriteFile(const Path& path, const ByteBuffer& bytes);
 // another that locks comes between the read and the write. False, with the file as it was, when the path
 // is empty, the file cannot be read or replaced, its lock is not had in time, or `change` returns false. A
 // missing file that another program creates meanwhile is not replaced unseen: the change is made anew on
-// its bytes. `change` must not read or write the same file.
+// its bytes. `change` must not read or write files through these routines.
 using FileChange = std::function<bool(ByteBuffer& bytes, bool existed)>;
 bool UpdateFile(const Path& path, const FileChange& change);
 
@@ -84,7 +89,7 @@ Descriptor WritePrivateFileAt(const Descriptor& folder, const Path& name, const 
 // and the copy fails.
 bool CopyFile(const Path& source, const Path& target, bool failIfExists = false);
 
-// As CopyFile, from an open regular file, read from its start.
+// As CopyFile, from an open regular file, read from its start; the file's offset stays where it was.
 bool CopyOpenFile(const Descriptor& source, const Path& target, bool failIfExists = false);
 
 // True when the path names a regular file that this process may read. Nothing is opened, so a FIFO under

@@ -40,15 +40,17 @@ class FileWriteProbe
     // Empty when the probe can run as the user.
     const std::string& Unavailable() const { return why_; }
 
-    // Stores the setting in `file` as the settings handlers do; whether the write reported success.
-    std::optional<bool> StoreSetting(const std::string& file, const std::string& name,
-                                     const std::string& value) const
-    {
-        return user_.Run({Q(probe_.Path()), QStringLiteral("setting"), Q(file), Q(name), Q(value)});
-    }
-
     // Variables that tell the preloaded libraries which fault to make: name and value.
     using Faults = std::vector<std::pair<QString, QString>>;
+
+    // Stores the setting in `file` as the settings handlers do; whether the write reported success. With
+    // `faults`, as for Write.
+    std::optional<bool> StoreSetting(const std::string& file, const std::string& name, const std::string& value,
+                                     const Faults& faults = {}) const
+    {
+        return user_.Run({Q(probe_.Path()), QStringLiteral("setting"), Q(file), Q(name), Q(value)},
+                         std::chrono::seconds(60), nullptr, Environment(faults));
+    }
 
     // Writes the bytes over `file` as every save does; whether the write reported success. With `faults`,
     // the libraries are preloaded and get them in their environment.
@@ -57,18 +59,8 @@ class FileWriteProbe
     {
         if (!Stage(source_, bytes))
             return std::nullopt;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!faults.empty()) {
-            environment.insert(QStringLiteral("LD_PRELOAD"), Q(preload_));
-            for (const auto& [name, value] : faults)
-                environment.insert(name, value);
-            // A sanitizer build wants its runtime loaded first.
-            const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
-            environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                               sanitizer + (sanitizer.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
-        }
         return user_.Run({Q(probe_.Path()), QStringLiteral("copy"), Q(file), Q(source_)},
-                         std::chrono::seconds(60), nullptr, environment);
+                         std::chrono::seconds(60), nullptr, Environment(faults));
     }
 
     // As Write, with flushing the bytes to disk failing.
@@ -86,6 +78,29 @@ class FileWriteProbe
         return user_.Run({Q(probe_.Path()), QStringLiteral("read"), Q(file)});
     }
 
+    // Reads the setting `name` of `file` as the program reads it; nullopt when the file could not be read.
+    std::optional<std::string> ReadSetting(const std::string& file, const std::string& name) const
+    {
+        std::string value;
+        if (user_.Run({Q(probe_.Path()), QStringLiteral("read"), Q(file), Q(name)}, std::chrono::seconds(60),
+                      &value) != true)
+            return std::nullopt;
+        return value;
+    }
+
+    // Takes a lock of the kind given (see file_write_probe.cpp) on `file` opened for reading only, and keeps
+    // it while the process runs; null when it was not had within a minute.
+    std::unique_ptr<QProcess> StartHolding(const std::string& file, const char* kind) const
+    {
+        std::unique_ptr<QProcess> holder =
+            user_.Start({Q(probe_.Path()), QStringLiteral("hold"), Q(file), QString::fromLatin1(kind)});
+        while (!holder->canReadLine()) {
+            if (!holder->waitForReadyRead(60'000))
+                return nullptr;
+        }
+        return holder->readLine() == "held\n" ? std::move(holder) : nullptr;
+    }
+
     // Loops that run side by side for `seconds` (see file_write_probe.cpp); AsUser::Wait tells whether every
     // store, write or read did what it should. Stores the setting with each value in turn:
     std::unique_ptr<QProcess> StartStoreLoop(const std::string& file, const std::string& name, int seconds,
@@ -96,6 +111,13 @@ class FileWriteProbe
         for (const std::string& value : values)
             command << Q(value);
         return user_.Start(command);
+    }
+
+    // Stores the setting as 1, 2, 3, ..., each time after reading back the value stored before.
+    std::unique_ptr<QProcess> StartCountLoop(const std::string& file, const std::string& name, int seconds) const
+    {
+        return user_.Start(
+            {Q(probe_.Path()), QStringLiteral("count-loop"), Q(file), Q(name), QString::number(seconds)});
     }
 
     // Writes each content over `file` in turn; null when the contents cannot be staged.
@@ -117,6 +139,22 @@ class FileWriteProbe
     }
 
   private:
+    // The test's environment, with the libraries preloaded and the faults set where there are any.
+    QProcessEnvironment Environment(const Faults& faults) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (faults.empty())
+            return environment;
+        environment.insert(QStringLiteral("LD_PRELOAD"), Q(preload_));
+        for (const auto& [name, value] : faults)
+            environment.insert(name, value);
+        // A sanitizer build wants its runtime loaded first.
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizer + (sanitizer.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+        return environment;
+    }
+
     // Puts the bytes in a file of the probe's folder that the user may read.
     static bool Stage(const std::string& path, const std::string& bytes)
     {

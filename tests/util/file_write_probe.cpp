@@ -6,10 +6,18 @@
 //   file_write_probe copy FILE SOURCE [fail-flush]
 //                                               writes SOURCE's bytes over FILE, as every save does; with
 //                                               fail-flush, flushing them to disk fails
-//   file_write_probe read FILE                  reads FILE as the program reads its files
+//   file_write_probe read FILE [NAME]           reads FILE as the program reads its files; with NAME, prints
+//                                               that setting's value in UTF-8
 //   file_write_probe store-loop FILE NAME SECONDS VALUE...
 //                                               stores the setting with each value in turn, over and over,
 //                                               for that long; fails when a store failed
+//   file_write_probe count-loop FILE NAME SECONDS
+//                                               stores the setting as 1, 2, 3, ... for that long, each time
+//                                               after reading back the value stored before; fails when a
+//                                               store failed or a value stored was lost
+//   file_write_probe hold FILE KIND             opens FILE for reading only, takes a lock on all of it and
+//                                               prints "held" once it has it, then keeps it until killed.
+//                                               KIND: flock-exclusive, flock-shared, posix-read, ofd-read
 //   file_write_probe copy-loop FILE SECONDS SOURCE...
 //                                               writes each source's bytes over FILE in turn for that long;
 //                                               fails when a write failed
@@ -22,9 +30,14 @@
 // 2 for wrong arguments.
 
 #include "platform/CodePage.h"
+#include "runtime/Descriptor.h"
 #include "runtime/Files.h"
 #include "runtime/Ini.h"
 #include "util/IniKeyRemoval.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -81,6 +94,45 @@ bool ReadLoop(char** argv, int argc)
     });
 }
 
+// Stores 1, 2, 3, ... and reads each back before the next: another store that read the file before this
+// one and wrote it after would bring back an older value.
+bool CountLoop(char** argv)
+{
+    const runtime::Path file = argv[2];
+    const runtime::Text name = Gbk(argv[3]);
+    std::size_t lost = 0;
+    const bool stored = Loop(argv[4], "stored", [&](std::size_t i) {
+        if (i > 0 && runtime::IniRead(file, name, name) != std::to_string(i))
+            ++lost;
+        return util::IniRewriteKey(file, name, name, std::to_string(i + 1));
+    });
+    std::printf("lost %zu\n", lost);
+    return stored && lost == 0;
+}
+
+// Takes the lock on a descriptor open for reading only and keeps it; false when it cannot be had.
+bool Hold(const char* file, const std::string& kind)
+{
+    const runtime::Descriptor held(::open(file, O_RDONLY | O_CLOEXEC));
+    if (!held.Valid())
+        return false;
+    bool locked = false;
+    if (kind == "flock-exclusive" || kind == "flock-shared") {
+        locked = ::flock(held.Get(), kind == "flock-shared" ? LOCK_SH : LOCK_EX) == 0;
+    } else if (kind == "posix-read" || kind == "ofd-read") {
+        struct flock lock = {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET; // from the start to any end: every byte
+        locked = ::fcntl(held.Get(), kind == "posix-read" ? F_SETLKW : F_OFD_SETLKW, &lock) == 0;
+    }
+    if (!locked)
+        return false;
+    std::printf("held\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,6 +153,17 @@ int main(int argc, char** argv)
     }
     if (mode == "read" && argc == 3)
         return runtime::TryReadFile(argv[2]) ? 0 : 1;
+    if (mode == "read" && argc == 4) {
+        if (!runtime::TryReadFile(argv[2]))
+            return 1;
+        const runtime::Text name = Gbk(argv[3]);
+        std::printf("%s", platform::Utf8FromGbk(runtime::IniRead(argv[2], name, name)).c_str());
+        return 0;
+    }
+    if (mode == "count-loop" && argc == 5)
+        return CountLoop(argv) ? 0 : 1;
+    if (mode == "hold" && argc == 4)
+        return Hold(argv[2], argv[3]) ? 0 : 1;
     if (mode == "store-loop" && argc >= 6) {
         const runtime::Path file = argv[2];
         const runtime::Text name = Gbk(argv[3]);

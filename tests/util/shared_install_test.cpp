@@ -49,13 +49,13 @@ std::string Gbk(const std::string& utf8)
     return platform::GbkFromUtf8(utf8);
 }
 
-// n record lines as the add button writes them.
-std::string Records(int n)
+// n record lines as the add button writes them, for the person named.
+std::string Records(int n, const std::string& name = "张三")
 {
     std::string text;
     for (int i = 1; i <= n; ++i)
-        text += Gbk("[" + std::to_string(i) +
-                    "]    姓名：【张三】  时间：{2030-01-01 10:05}   事件：（开会讨论第" + std::to_string(i) +
+        text += Gbk("[" + std::to_string(i) + "]    姓名：【" + name +
+                    "】  时间：{2030-01-01 10:05}   事件：（开会讨论第" + std::to_string(i) +
                     "项议题）  <等待执行>\r\n");
     return text;
 }
@@ -492,14 +492,18 @@ TEST_F(SharedInstallTest, TwoProgramsSavingAtOnceNeverInterleave)
     EXPECT_EQ(EntryNames(folder_.Path()), (std::vector<std::string>{"待办事件.txt", "配置.ini"}));
 }
 
-// A program that holds the file's lock and never lets it go: after a bounded wait, saves fail and reads
-// fail rather than take what may be half written, and the file stays as it was. Once it lets go, saves land.
+// A writer that holds the file's lock and never lets it go (a program stopped half way through a save):
+// after a bounded wait, saves fail and reads fail rather than take what may be half written, and the file
+// stays as it was. Once it lets go, saves land.
 TEST_F(SharedInstallTest, AHolderThatNeverLetsGoFailsSavesAfterABoundedWait)
 {
     const std::string before = Gbk("[透明度]\r\n透明度=200\r\n");
     Place(Settings(), before, 0666);
-    runtime::Descriptor held(::open(Settings().c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_EQ(::flock(held.Get(), LOCK_EX), 0);
+    runtime::Descriptor held(::open(Settings().c_str(), O_RDWR | O_CLOEXEC));
+    struct flock everything = {};
+    everything.l_type = F_WRLCK;
+    everything.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held.Get(), F_OFD_SETLK, &everything), 0);
 
     const struct
     {
@@ -563,18 +567,140 @@ TEST_F(SharedInstallTest, AFifoSwappedInDuringAWriteInPlaceNeverBlocksIt)
         << "the file holds " << after.size() << " bytes";
 }
 
-// A write in place whose flush fails puts the file's old length back, with its old bytes past the new end:
-// only the bytes already written over it are new.
-TEST_F(SharedInstallTest, AWriteInPlaceWhoseFlushFailsKeepsTheOldLengthAndEnd)
+namespace {
+
+// A long setting value: storing it grows the file past twice its size.
+std::string LongSkinPath()
 {
-    const std::string before = Records(100);
-    for (const std::size_t size : {before.size() / 3, before.size() * 2}) {
-        SCOPED_TRACE(size);
-        Place(RecordsFile(), before, 0666);
-        EXPECT_EQ(probe_.WriteFailingFlush(RecordsFile(), std::string(size, 'n')), false);
-        const std::string after = Bytes(runtime::ReadFile(RecordsFile()));
-        ASSERT_EQ(after.size(), before.size());
-        const std::size_t written = std::min(size, before.size());
-        EXPECT_TRUE(Holds(RecordsFile(), std::string(written, 'n') + before.substr(written)));
+    return "/home/user/Pictures/" + std::string(3000, 'p') + ".png";
+}
+
+} // namespace
+
+// A write in place whose flush fails, as a failing disk, a quota counted at flush or NFS makes it fail,
+// reports the failure and leaves the file as it was, byte for byte: never the new bytes over part of the old.
+TEST_F(SharedInstallTest, AWriteInPlaceWhoseFlushFailsLeavesTheFileAsItWas)
+{
+    const FileWriteProbe failing(nobody_, {VELMORA_FSYNC_FAULT});
+    if (!failing.Unavailable().empty())
+        GTEST_SKIP() << failing.Unavailable();
+    const FileWriteProbe::Faults eio{{"VELMORA_FSYNC_FAULT", "eio"}};
+    const std::string settings = Gbk("[皮肤]\r\n皮肤=/usr/share/backgrounds/a.png\r\n[透明度]\r\n透明度=200\r\n"
+                                     "[弹窗提示]\r\n弹窗提示=真\r\n");
+    const std::string grown = Rewritten(settings, "皮肤", LongSkinPath());
+    const std::string records = Records(100);
+    const struct
+    {
+        const char* what;
+        const char* file;
+        std::string before;
+        std::function<std::optional<bool>(const runtime::Path&)> save;
+    } cases[] = {
+        {"a setting that grows the file", "配置.ini", settings,
+         [&](const runtime::Path& file) { return failing.StoreSetting(file, "皮肤", LongSkinPath(), eio); }},
+        {"a setting that shrinks the file", "配置.ini", grown,
+         [&](const runtime::Path& file) { return failing.StoreSetting(file, "皮肤", "/a.png", eio); }},
+        {"more records", "待办事件.txt", Records(5),
+         [&](const runtime::Path& file) { return failing.Write(file, Records(8, "李四"), eio); }},
+        {"fewer records, the program's own flush fault", "待办事件.txt", records,
+         [&](const runtime::Path& file) { return probe_.WriteFailingFlush(file, Records(30, "李四")); }},
+        {"more records, the program's own flush fault", "待办事件.txt", records,
+         [&](const runtime::Path& file) { return probe_.WriteFailingFlush(file, Records(200, "李四")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const runtime::Path file = folder_.FilePath(c.file);
+        Place(file, c.before, 0666);
+        EXPECT_EQ(c.save(file), false);
+        EXPECT_TRUE(Holds(file, c.before));
+        ASSERT_EQ(::unlink(file.c_str()), 0);
+        EXPECT_EQ(EntryNames(folder_.Path()), std::vector<std::string>{});
     }
+}
+
+namespace {
+
+// The user's own folder inside the fixture's, and the user's own files in it, which others may read.
+class UsersOwnFilesTest : public SharedInstallTest
+{
+  protected:
+    void SetUp() override
+    {
+        SharedInstallTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_EQ(::mkdir(Folder().c_str(), 0755), 0);
+        ASSERT_EQ(::chown(Folder().c_str(), AsUser::kNobody, AsUser::kNobody), 0);
+    }
+
+    runtime::Path Folder() const { return folder_.FilePath("home"); }
+    runtime::Path File(const char* name) const { return Folder() + "/" + name; }
+
+    // Creates the file as the user's own, mode 0644.
+    static void PlaceOwn(const runtime::Path& path, const std::string& content)
+    {
+        Place(path, content, 0644);
+        ASSERT_EQ(::chown(path.c_str(), AsUser::kNobody, AsUser::kNobody), 0);
+    }
+};
+
+} // namespace
+
+// Another user who may only read the user's files holds a lock on them for good, of each kind he can take:
+// the user's reads, stores and saves go on as if he held none (a save waits for readers only where it writes
+// in place, which the user's own folder never needs).
+TEST_F(UsersOwnFilesTest, ALockOfSomeoneWhoMayOnlyReadKeepsNoReadOrSaveOut)
+{
+    const OtherUser reader(AsUser::kNobody - 1);
+    if (!reader.probe.Unavailable().empty())
+        GTEST_SKIP() << reader.probe.Unavailable();
+    const std::string settings = Gbk("[透明度]\r\n透明度=200\r\n[弹窗提示]\r\n弹窗提示=真\r\n");
+    const struct
+    {
+        const char* what;
+        const char* file;
+        std::string before;
+        std::function<bool(const runtime::Path&)> run; // as the user; whether it did what it should
+        std::string after;
+    } operations[] = {
+        {"read a setting", "配置.ini", settings,
+         [&](const runtime::Path& file) { return probe_.ReadSetting(file, "透明度") == "200"; }, settings},
+        {"store a setting", "配置.ini", settings,
+         [&](const runtime::Path& file) { return StoreAsNobody(file, "透明度", "100") == true; },
+         Rewritten(settings, "透明度", "100")},
+        {"save records", "待办事件.txt", Records(5),
+         [&](const runtime::Path& file) { return probe_.Write(file, Records(8)) == true; }, Records(8)},
+    };
+    for (const char* kind : {"flock-exclusive", "flock-shared", "posix-read", "ofd-read"}) {
+        for (const auto& operation : operations) {
+            SCOPED_TRACE(std::string(kind) + ": " + operation.what);
+            const runtime::Path file = File(operation.file);
+            PlaceOwn(file, operation.before);
+            const std::unique_ptr<QProcess> holder = reader.probe.StartHolding(file, kind);
+            ASSERT_NE(holder, nullptr) << "the lock was not had";
+            EXPECT_TRUE(operation.run(file));
+            holder->kill();
+            holder->waitForFinished();
+            EXPECT_TRUE(Holds(file, operation.after));
+            struct stat info;
+            ASSERT_EQ(::stat(file.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0644u);
+            EXPECT_EQ(info.st_uid, AsUser::kNobody);
+        }
+    }
+    EXPECT_EQ(EntryNames(Folder()), (std::vector<std::string>{"待办事件.txt", "配置.ini"}));
+}
+
+// Two programs of the user store different settings of one file, each replacing it, over and over: no store
+// fails, and none brings back an older value of the other's setting.
+TEST_F(UsersOwnFilesTest, TwoProgramsStoringByRenameAtOnceLoseNoSetting)
+{
+    const runtime::Path file = File("配置.ini");
+    PlaceOwn(file, Gbk("[透明度]\r\n透明度=200\r\n"));
+    constexpr int kSeconds = 3;
+    const std::unique_ptr<QProcess> first = probe_.StartCountLoop(file, "透明度", kSeconds);
+    const std::unique_ptr<QProcess> second = probe_.StartCountLoop(file, "弹窗提示", kSeconds);
+    EXPECT_EQ(Ended(first, "first program"), true);
+    EXPECT_EQ(Ended(second, "second program"), true);
+    EXPECT_EQ(EntryNames(Folder()), std::vector<std::string>{"配置.ini"});
 }
