@@ -35,6 +35,18 @@ void SetStatus(const char* utf8)
         label->SetCaption(Gbk(utf8));
 }
 
+void ReportMissingFile()
+{
+    util::MessageBoxAutoClose(Gbk("没有找到记录文件"), 0, Gbk("提示"));
+}
+
+// Told apart from a missing file: a user told "not found" may save over records that are still there.
+void ReportUnreadableFile()
+{
+    SetStatus("读取记录失败");
+    util::MessageBoxAutoClose(Gbk("记录文件无法读取"), 0, Gbk("提示"));
+}
+
 // One load of the records file: the file is read and parsed on a thread of its own, then its records go
 // into the list a slice at a time, so that the window keeps answering while a large file fills it. A child
 // of the list: it goes with the window, after waiting for its reading thread.
@@ -62,6 +74,7 @@ class RecordsLoad : public QObject
             bool readWhole = true;
             std::optional<runtime::Text> text = ReadRecordsFile(path_, &readWhole);
             if (!text) {
+                missing_ = !runtime::FileExists(path_);
                 readerDone_.store(true, std::memory_order_release);
                 return;
             }
@@ -101,11 +114,15 @@ class RecordsLoad : public QObject
             AppendSlice(all);
             return;
         }
-        // The file went away after the click found it: as if the click had not found it.
         Done();
+        if (!missing_) {
+            ReportUnreadableFile();
+            return;
+        }
+        // The file went away after the click found it: as if the click had not found it.
         if (kit::LabelEx* label = StatusLabel())
             label->SetCaption(kit::FromQString(statusBefore_));
-        util::MessageBoxAutoClose(Gbk("没有找到记录文件"), 0, Gbk("提示"));
+        ReportMissingFile();
     }
 
     // Appends the next slice of rows (all that are left when `all`), then either schedules the next slice
@@ -178,6 +195,7 @@ class RecordsLoad : public QObject
     // Written by the reading thread; read here only once it has finished.
     std::atomic<bool> readerDone_{false};
     bool found_ = false;
+    bool missing_ = false;
     bool whole_ = true;
     std::vector<LoadedRecord> records_;
 };
@@ -229,7 +247,10 @@ void OnLoadRecordsClicked()
     const runtime::Path path = runtime::AbsolutePath(RecordsFile());
     // Probed without opening: opening a FIFO would block the window until a writer came.
     if (!runtime::IsReadableFile(path)) {
-        util::MessageBoxAutoClose(Gbk("没有找到记录文件"), 0, Gbk("提示"));
+        if (runtime::FileExists(path))
+            ReportUnreadableFile();
+        else
+            ReportMissingFile();
         return;
     }
     kit::SuperlistboxEx* list = ReminderList();

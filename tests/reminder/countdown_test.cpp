@@ -130,8 +130,8 @@ class CountdownTest : public MainWindowFixture
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(cacheDir_.isValid());
-        playback_.emplace(cacheDir_.path().toStdString());
+        ASSERT_TRUE(tmpDir_.Valid());
+        playback_.emplace(tmpDir_.Path());
         server_.Respond(kSpeakPath, 200, ToneMp3(), "audio/mpeg");
         ClearEndOfLoop();
         MainWindowFixture::SetUp();
@@ -203,7 +203,9 @@ class CountdownTest : public MainWindowFixture
     testsupport::LocalHttpServer server_;
 
   private:
-    QTemporaryDir cacheDir_;
+    // $TMPDIR while the test runs: the speech cache and the program folder of the base fixture go in it.
+    // Removed with std::filesystem: QTemporaryDir skips names that are no UTF-8, such as that folder's.
+    ForeignFolder tmpDir_{"reminder_countdown_test"};
     std::optional<testsupport::SpeechPlayback> playback_;
 };
 

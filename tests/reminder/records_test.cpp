@@ -5,6 +5,7 @@
 #include "runtime/Files.h"
 
 #include "platform/CodePage.h"
+#include "support/AsUser.h"
 
 #include <QTimer>
 #include <fstream>
@@ -13,9 +14,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using reminder::LoadedRecord;
@@ -100,6 +107,51 @@ class FileSizeLimit
   private:
     rlimit saved_{};
     void (*previousHandler_)(int) = nullptr;
+};
+
+// The process acts as another user while this lives, so that file modes bind the program's reads as they
+// bind a user's (root reads every file); glibc changes the ids of every thread. A process that is no root
+// stays as it is: the modes bind it already.
+class ActingAs
+{
+  public:
+    explicit ActingAs(uid_t id) : root_(::geteuid() == 0)
+    {
+        if (root_) {
+            EXPECT_TRUE(::setegid(id) == 0 && ::seteuid(id) == 0);
+        }
+    }
+    ~ActingAs()
+    {
+        if (root_ && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            ADD_FAILURE() << "cannot act as root again";
+    }
+    ActingAs(const ActingAs&) = delete;
+    ActingAs& operator=(const ActingAs&) = delete;
+
+  private:
+    bool root_;
+};
+
+// An exclusive lock on the file, held as another program holding it would be (a lock belongs to its open
+// file), until this goes.
+class HeldLock
+{
+  public:
+    explicit HeldLock(const runtime::Path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    }
+    ~HeldLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+  private:
+    int fd_;
 };
 
 } // namespace
@@ -609,21 +661,50 @@ TEST_F(RecordsTest, SaveLoadSaveGivesTheSameBytes)
     EXPECT_EQ(ReadAll(RecordsPath()), saved);
 }
 
-// A FIFO under the records name counts as no file: opening it would block until a writer came.
-TEST_F(RecordsTest, AMissingFileOrOneThatIsNoRegularFileShowsTheBoxAndChangesNothing)
+// Only a name with nothing under it is a missing file. What is there but cannot be read now is said to be
+// so: told "not found", a user may save the list over records that are still there.
+TEST_F(RecordsTest, AMissingFileAndOneThatCannotBeReadAreToldApartAndChangeNothing)
 {
     AddReminder("甲", "2030-02-01 10:00", "一");
-    for (const bool fifo : {false, true}) {
-        SCOPED_TRACE(fifo ? "fifo" : "missing");
-        if (fifo) {
-            ASSERT_EQ(::mkfifo(RecordsPath().c_str(), 0600), 0);
+    const std::string statusBefore = StatusText();
+    ASSERT_EQ(::chmod(ProgramDirectory().c_str(), 0711), 0); // an unprivileged reader reaches the file
+    const struct
+    {
+        const char* what;
+        std::function<std::shared_ptr<void>()> prepare; // what must last while the load runs
+        bool missing;
+    } cases[] = {
+        {"missing", [] { return nullptr; }, true},
+        {"no read permission",
+         [] {
+             WriteAll(RecordsPath(), Line(1, "张三", "2030-01-01 10:05", "开会"));
+             EXPECT_EQ(::chmod(RecordsPath().c_str(), 0), 0);
+             return std::make_shared<ActingAs>(AsUser::kNobody);
+         },
+         false},
+        {"a lock another program keeps past the wait",
+         [] {
+             WriteAll(RecordsPath(), Line(1, "张三", "2030-01-01 10:05", "开会"));
+             return std::make_shared<HeldLock>(RecordsPath());
+         },
+         false},
+        // Never opened: opening a FIFO would block until a writer came.
+        {"a FIFO", [] { EXPECT_EQ(::mkfifo(RecordsPath().c_str(), 0600), 0); return nullptr; }, false},
+    };
+    int boxes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            const std::shared_ptr<void> held = c.prepare();
+            LoadRecords();
         }
-        LoadRecords();
-        EXPECT_EQ(MessageBoxesShown(), fifo ? 2 : 1);
-        EXPECT_EQ(kit::LastShownMessageBoxForTesting().text, QString::fromUtf8("没有找到记录文件"));
+        EXPECT_EQ(MessageBoxesShown(), ++boxes);
+        EXPECT_EQ(LastMessageBoxText(), c.missing ? "没有找到记录文件" : "记录文件无法读取");
         EXPECT_EQ(kit::LastShownMessageBoxForTesting().title, QString::fromUtf8("提示"));
+        EXPECT_EQ(StatusText(), c.missing ? statusBefore : "读取记录失败");
         EXPECT_EQ(Rows(), 1);
-        EXPECT_EQ(StatusText(), "添加成功");
+        EXPECT_EQ(reminder::Reminders()->Entry(1).personName, G("甲"));
+        std::filesystem::remove(RecordsPath());
     }
 }
 

@@ -11,8 +11,6 @@
 #include "support/LocalHttpServer.h"
 #include "support/SpeechPlayback.h"
 
-#include <QTemporaryDir>
-
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -24,8 +22,8 @@ class ScanWorkerTest : public MainWindowFixture
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(cacheDir_.isValid());
-        playback_.emplace(cacheDir_.path().toStdString());
+        ASSERT_TRUE(tmpDir_.Valid());
+        playback_.emplace(tmpDir_.Path());
         server_.Respond("/gettts", 200, testsupport::ToneMp3(), "audio/mpeg");
         reminder::SetScanPollIntervalForTesting(5);
         MainWindowFixture::SetUp();
@@ -63,7 +61,9 @@ class ScanWorkerTest : public MainWindowFixture
     testsupport::LocalHttpServer server_;
 
   private:
-    QTemporaryDir cacheDir_;
+    // $TMPDIR while the test runs: the speech cache and the program folder of the base fixture go in it.
+    // Removed with std::filesystem: QTemporaryDir skips names that are no UTF-8, such as that folder's.
+    ForeignFolder tmpDir_{"reminder_scan_worker_test"};
     std::optional<testsupport::SpeechPlayback> playback_;
 };
 
