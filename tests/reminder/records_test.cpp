@@ -19,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,14 +132,17 @@ class ActingAs
     bool root_;
 };
 
-// An exclusive lock on the file, held as another program holding it would be (a lock belongs to its open
-// file), until this goes.
+// An exclusive lock on all of the file, held as a writer stopped half way would hold it (a lock belongs to
+// its open file), until this goes.
 class HeldLock
 {
   public:
-    explicit HeldLock(const runtime::Path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    explicit HeldLock(const runtime::Path& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC))
     {
-        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+        struct flock everything = {};
+        everything.l_type = F_WRLCK;
+        everything.l_whence = SEEK_SET;
+        EXPECT_EQ(::fcntl(fd_, F_OFD_SETLK, &everything), 0);
     }
     ~HeldLock()
     {
@@ -682,7 +684,7 @@ TEST_F(RecordsTest, AMissingFileAndOneThatCannotBeReadAreToldApartAndChangeNothi
              return std::make_shared<ActingAs>(AsUser::kNobody);
          },
          false},
-        {"a lock another program keeps past the wait",
+        {"a lock a stopped writer keeps past the wait",
          [] {
              WriteAll(RecordsPath(), Line(1, "张三", "2030-01-01 10:05", "开会"));
              return std::make_shared<HeldLock>(RecordsPath());
