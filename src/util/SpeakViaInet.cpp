@@ -93,7 +93,8 @@ void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>
         saving = true;
     }
 
-    // What plays: a cache file as it was checked or written, or the given file.
+    // What plays: a cache file as it was checked or written (or, where the cache cannot keep it, the audio in
+    // memory), or the given file.
     runtime::Descriptor audioFile;
     runtime::Path shownName;
     if (!runtime::TrimSpaces(text).empty()) {
@@ -107,7 +108,7 @@ void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>
             if (!url.empty())
                 received = FetchAudio(url);
             if (!received.empty())
-                audioFile = cache.WriteFile(key, received);
+                audioFile = cache.WriteFileOrHoldInMemory(key, received);
         }
         if (saving && IsPlainFileName(text)) {
             const runtime::Path target = *saveDirectory + runtime::PathFromText(text) + ".mp3";
@@ -121,7 +122,7 @@ void SpeakViaInet(const Text& text, bool source, const std::optional<ByteBuffer>
         shownName = cache.Path() + SpeechCacheFolder::FileName(*audio);
         audioFile = CachedAudio(cache, *audio, false);
         if (!audioFile.Valid() && !audio->empty())
-            audioFile = cache.WriteFile(*audio, *audio);
+            audioFile = cache.WriteFileOrHoldInMemory(*audio, *audio);
         if (saving)
             runtime::WriteFile(*saveDirectory + kGivenAudioCopyName, *audio);
     } else if (FileExists(mp3File)) {

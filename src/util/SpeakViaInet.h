@@ -21,9 +21,9 @@ using runtime::Text;
 // next call asks again. A text's cache file counts only when it is a regular file of the user's own with a
 // single name that is MP3 audio by the same check (given audio's, when it is a non-empty file of that kind);
 // anything else under the name is asked for again and replaced, and is never played. What plays is the file
-// that was checked or written, never its name opened again. Without a cache
-// folder nothing is cached or played but a given file. A text that is no plain file name gets no copy.
-// Failures are silent.
+// that was checked or written, never its name opened again; audio the cache cannot keep (no cache folder, a
+// full disk) plays from memory, and a text's is asked for again next time. A text that is no plain file name
+// gets no copy. Failures are silent.
 void SpeakViaInet(const Text& text = {}, bool source = false,
                   const std::optional<ByteBuffer>& audio = std::nullopt, const runtime::Path& mp3File = {},
                   runtime::Path* saveDirectory = nullptr);

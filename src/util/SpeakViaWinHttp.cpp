@@ -30,13 +30,13 @@ bool SpeakViaWinHttp(const Text& text, const std::optional<runtime::Path>& file)
     if (file)
         return runtime::WriteFile(*file, body);
 
-    // Only what was written whole is played, through the file written: nothing else under the name is the
-    // answer's audio.
+    // Only the answer's own bytes are played, through the file written or, where the cache cannot keep
+    // them, from memory: nothing else under the name is the answer's audio.
     const SpeechCacheFolder cache = SpeechCacheFolder::Open();
-    runtime::Descriptor written = cache.WriteFile(body, body);
-    if (!written.Valid())
+    runtime::Descriptor audio = cache.WriteFileOrHoldInMemory(body, body);
+    if (!audio.Valid())
         return false;
-    runtime::Mp3Player::Instance().Play(std::move(written), cache.Path() + SpeechCacheFolder::FileName(body),
+    runtime::Mp3Player::Instance().Play(std::move(audio), cache.Path() + SpeechCacheFolder::FileName(body),
                                         1);
     return true;
 }

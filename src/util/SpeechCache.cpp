@@ -1,6 +1,7 @@
 #include "util/SpeechCache.h"
 
 #include "runtime/Files.h"
+#include "runtime/MemoryFile.h"
 #include "runtime/PrivateFolder.h"
 #include "util/Digests.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace util {
 
@@ -107,6 +109,17 @@ Fallback& TheFallback()
     return fallback;
 }
 
+// Writes the file `name` whole inside the user's private folder; no descriptor when it could not be written.
+Descriptor WriteInFolder(const Descriptor& folder, const runtime::Path& name, const ByteBuffer& bytes)
+{
+    // Whatever stands there is the user's own to clear. A file, a link or a FIFO is replaced by the rename;
+    // a folder must go first.
+    struct stat entry;
+    if (::fstatat(folder.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(entry.st_mode))
+        ::unlinkat(folder.Get(), name.c_str(), AT_REMOVEDIR);
+    return runtime::WritePrivateFileAt(folder, name, bytes);
+}
+
 } // namespace
 
 SpeechCacheFolder SpeechCacheFolder::Open()
@@ -147,17 +160,10 @@ Descriptor SpeechCacheFolder::OpenFile(const ByteBuffer& key) const
     return file;
 }
 
-Descriptor SpeechCacheFolder::WriteFile(const ByteBuffer& key, const ByteBuffer& bytes) const
+Descriptor SpeechCacheFolder::WriteFileOrHoldInMemory(const ByteBuffer& key, const ByteBuffer& bytes) const
 {
-    if (!Valid())
-        return Descriptor();
-    const runtime::Path name = FileName(key);
-    // Inside the user's private folder: whatever stands there is the user's own to clear. A file, a link or
-    // a FIFO is replaced by the rename; a folder must go first.
-    struct stat entry;
-    if (::fstatat(folder_.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(entry.st_mode))
-        ::unlinkat(folder_.Get(), name.c_str(), AT_REMOVEDIR);
-    return runtime::WritePrivateFileAt(folder_, name, bytes);
+    Descriptor written = Valid() ? WriteInFolder(folder_, FileName(key), bytes) : Descriptor();
+    return written.Valid() ? std::move(written) : runtime::MemoryFile(bytes);
 }
 
 } // namespace util

@@ -12,6 +12,10 @@ using runtime::ByteBuffer;
 // was opened; the look-up, the write and the playback all work inside that open folder, never through its
 // name again, so whoever may rename entries beside it gains nothing by swapping it.
 //
+// The cache only saves a later request; it is never a condition for speaking. Audio that arrived whole is
+// played whole even where the cache cannot keep it (no usable folder, a full disk, a name that cannot be
+// cleared): then from a file in memory, which leaves nothing behind.
+//
 // Where it lies, first that can serve:
 // - velmora in $XDG_RUNTIME_DIR, when that variable is an absolute path to a folder (not a link) of the
 //   user's own that nobody else may write;
@@ -22,7 +26,8 @@ using runtime::ByteBuffer;
 class SpeechCacheFolder
 {
   public:
-    // The folder for one use; not Valid() when no private folder can be had (then nothing is cached).
+    // The folder for one use; not Valid() when no private folder can be had (then nothing is cached, and
+    // audio plays from memory).
     static SpeechCacheFolder Open();
 
     bool Valid() const { return folder_.Valid(); }
@@ -37,10 +42,11 @@ class SpeechCacheFolder
     // name; no descriptor for anything else.
     runtime::Descriptor OpenFile(const ByteBuffer& key) const;
 
-    // Writes the cache file of `key` whole, readable by the user alone, and opens it for reading; no
-    // descriptor when it could not be written. What stands under its name is replaced, an empty folder
-    // included, so that nothing left there can silence a text for good.
-    runtime::Descriptor WriteFile(const ByteBuffer& key, const ByteBuffer& bytes) const;
+    // The cache file of `key` as written whole with `bytes`, readable by the user alone and open for reading;
+    // where the cache cannot keep it, the bytes in memory (runtime::MemoryFile), so that what arrived still
+    // plays. No descriptor only when neither can be had. What stands under its name is replaced, an empty
+    // folder included, so that nothing left there can silence a text for good.
+    runtime::Descriptor WriteFileOrHoldInMemory(const ByteBuffer& key, const ByteBuffer& bytes) const;
 
   private:
     runtime::Descriptor folder_;

@@ -56,14 +56,20 @@ SpeechPlayback::~SpeechPlayback()
     Restore("XDG_RUNTIME_DIR", previousRuntimeDir_);
 }
 
-std::vector<std::string> SpeechPlayback::PlayedFiles()
+std::vector<runtime::Mp3PlaybackRecord> SpeechPlayback::Playbacks()
 {
     auto& player = runtime::Mp3Player::Instance();
     EXPECT_TRUE(player.WaitUntilIdleForTesting(kPlayerWait));
-    std::vector<std::string> files;
-    for (const auto& record : player.HistoryForTesting())
-        files.push_back(record.file);
+    std::vector<runtime::Mp3PlaybackRecord> records = player.HistoryForTesting();
     player.ClearHistoryForTesting();
+    return records;
+}
+
+std::vector<std::string> SpeechPlayback::PlayedFiles()
+{
+    std::vector<std::string> files;
+    for (const auto& record : Playbacks())
+        files.push_back(record.file);
     return files;
 }
 

@@ -56,6 +56,7 @@ inline std::string Md5Of(const std::string& bytes)
 }
 
 using testsupport::kPlayerWait;
+using testsupport::kToneFrames;
 using testsupport::ToneMp3;
 
 // Whole answers that are no MP3 audio, as a network's sign-in page or a confused service sends them with
@@ -112,6 +113,10 @@ class SpeechFixture : public ::testing::Test
     std::string ServerHost() const { return "127.0.0.1:" + std::to_string(server.Port()); }
 
     static std::vector<std::string> PlayedFiles() { return testsupport::SpeechPlayback::PlayedFiles(); }
+    static std::vector<runtime::Mp3PlaybackRecord> Playbacks()
+    {
+        return testsupport::SpeechPlayback::Playbacks();
+    }
 
     // Names of the files in a directory, sorted; none when it is missing.
     static std::vector<std::string> FilesIn(const std::string& dir) { return EntryNames(dir); }

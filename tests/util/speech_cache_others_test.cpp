@@ -6,6 +6,7 @@
 #include "runtime/Files.h"
 #include "speak_test_fixture.h"
 #include "support/ProbeCopy.h"
+#include "support/SmallTmpfs.h"
 #include "util/FileWriteProbe.h"
 
 #include <sys/stat.h>
@@ -31,8 +32,8 @@ using speechtest::ReadAll;
 using speechtest::WriteAll;
 
 constexpr uid_t kOtherUser = 12345; // plants the entries; needs no account
-// tests/data/tone.mp3 decodes to exactly this many frames; the doubled tone another user plants to twice.
-constexpr std::int64_t kToneFrames = 11025;
+// The doubled tone another user plants decodes to twice the tone's frames.
+using testsupport::kToneFrames;
 
 struct Playback
 {
@@ -287,6 +288,59 @@ TEST_F(SpeechCacheOfOthersTest, ARuntimeFolderTheUserCannotWriteIsPassedOver)
               shared + "/velmora-" + std::to_string(nobody_.Id()) + "/" + Md5Of("abc") + ".mp3");
     EXPECT_EQ(played->front().frames, kToneFrames);
     EXPECT_TRUE(EntryNames(runtimeDir).empty());
+}
+
+// A temporary folder the user may not write, or one whose disk is full: the cache keeps nothing, yet every
+// call plays the service's whole audio, from memory, and the folder holds nothing new.
+TEST_F(SpeechCacheOfOthersTest, WhereTheCacheCannotKeepTheAudioItIsPlayedAllTheSame)
+{
+    std::optional<SmallTmpfs> disk;
+    // Each makes the temporary folder; "" when it did, else why it cannot be made here.
+    const struct
+    {
+        const char* what;
+        std::function<std::string(const std::string& folder)> make;
+    } folders[] = {
+        {"a folder of root's",
+         [](const std::string& folder) {
+             return ::mkdir(folder.c_str(), 0755) == 0 ? std::string() : "cannot make " + folder;
+         }},
+        {"a full disk everyone may write",
+         [&](const std::string& folder) {
+             if (::mkdir(folder.c_str(), 0755) != 0)
+                 return "cannot make " + folder;
+             disk.emplace(folder, 256 * 1024);
+             if (!disk->Mounted())
+                 return disk->Why();
+             return ::chmod(folder.c_str(), 01777) == 0 && disk->Fill() ? std::string()
+                                                                        : "the disk would not fill";
+         }},
+    };
+    const std::string ownName = "velmora-" + std::to_string(nobody_.Id());
+    int n = 0;
+    for (const auto& folder : folders) {
+        for (const char* routine : {"winhttp", "inet"}) {
+            SCOPED_TRACE(std::string(routine) + " in " + folder.what);
+            const std::string shared = folder_.FilePath("unkept-" + std::to_string(++n));
+            if (const std::string why = folder.make(shared); !why.empty())
+                GTEST_SKIP() << why;
+            const auto before = Snapshot(shared, nobody_.Id());
+            const std::size_t requests = server_.RequestCount();
+
+            const auto played = speech_.Speak(routine, shared, "abc", 2);
+
+            ASSERT_TRUE(played);
+            EXPECT_EQ(played->size(), 2u);
+            for (const Playback& p : *played) {
+                EXPECT_EQ(p.outcome, "Finished");
+                EXPECT_EQ(p.frames, kToneFrames) << "the service's whole audio";
+            }
+            EXPECT_EQ(server_.RequestCount(), requests + 2) << "nothing was kept, so each call asks anew";
+            EXPECT_EQ(Snapshot(shared, nobody_.Id()), before) << "the folder holds nothing new";
+            EXPECT_TRUE(EntryNames(shared + "/" + ownName).empty()) << "the cache keeps nothing";
+            disk.reset();
+        }
+    }
 }
 
 // In a temporary folder that is not sticky, another user may rename the user's cache folder at any moment and

@@ -4,6 +4,7 @@
 #include "util/SpeechCache.h"
 
 #include "speak_test_fixture.h"
+#include "support/SmallTmpfs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -219,22 +221,142 @@ TEST_F(SpeechCacheTest, ATakenNameGivesANewPrivateFolderThatIsKeptWhileItLasts)
     }
 }
 
-// Without a folder to cache in, nothing is cached or played, and a given file still plays.
-TEST_F(SpeechCacheTest, WithoutATemporaryDirectoryNothingIsCachedButAGivenFilePlays)
+// Every entry below a folder, by its path inside it, with its size when it is a file.
+std::map<std::string, std::uintmax_t> Tree(const std::string& folder)
 {
-    setenv("TMPDIR", (root + "/missing").c_str(), 1);
-    EXPECT_EQ(CacheFolderNow(), "");
-    EXPECT_FALSE(util::SpeechCacheFolder::Open().Valid());
-    util::SpeakViaInet("abc");
-    EXPECT_FALSE(util::SpeakViaWinHttp("abc"));
-    util::SpeakViaInet("", false, speechtest::Bytes(tone));
-    EXPECT_TRUE(PlayedFiles().empty());
+    std::map<std::string, std::uintmax_t> entries;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        entries[it->path().lexically_relative(folder).native()] =
+            it->is_regular_file(error) ? it->file_size(error) : 0;
+    return entries;
+}
 
-    const std::string file = root + "/given.mp3";
-    WriteAll(file, tone);
-    util::SpeakViaInet("", false, std::nullopt, file);
-    EXPECT_EQ(PlayedFiles(), std::vector<std::string>{file});
-    setenv("TMPDIR", tmpDir.c_str(), 1);
+// Where the cache cannot keep the audio, its write hands back the bytes from memory, at their start: in a
+// folder another user removed once it was opened (a temporary folder that is not sticky lets him remove the
+// user's empty folder), and without a folder. Nothing is left in the temporary folder.
+TEST_F(SpeechCacheTest, AudioTheCacheCannotKeepIsHandedBackFromMemory)
+{
+    const struct
+    {
+        const char* what;
+        std::function<util::SpeechCacheFolder()> open;
+    } cases[] = {
+        {"a folder removed once opened",
+         [&] {
+             util::SpeechCacheFolder cache = util::SpeechCacheFolder::Open();
+             EXPECT_EQ(::rmdir(CacheDir().c_str()), 0);
+             return cache;
+         }},
+        {"no folder",
+         [&] {
+             setenv("TMPDIR", (root + "/missing").c_str(), 1);
+             util::SpeechCacheFolder cache = util::SpeechCacheFolder::Open();
+             setenv("TMPDIR", tmpDir.c_str(), 1);
+             return cache;
+         }},
+    };
+    const util::ByteBuffer audio = speechtest::Bytes(tone);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const util::SpeechCacheFolder cache = c.open();
+        const runtime::Descriptor file = cache.WriteFileOrHoldInMemory(speechtest::Bytes("abc"), audio);
+        ASSERT_TRUE(file.Valid());
+        EXPECT_EQ(::lseek(file.Get(), 0, SEEK_CUR), 0);
+        EXPECT_EQ(runtime::ReadFileStart(file, audio.size() + 1), audio);
+        EXPECT_TRUE(FilesIn(tmpDir).empty());
+    }
+}
+
+// How each playback ended, with the frames it handed to the output: "finished 11025".
+std::vector<std::string> Endings(const std::vector<runtime::Mp3PlaybackRecord>& played)
+{
+    std::vector<std::string> endings;
+    for (const auto& record : played) {
+        const bool finished = record.outcome == runtime::Mp3PlaybackRecord::Outcome::Finished;
+        endings.push_back((finished ? "finished " : "not finished ") + std::to_string(record.frames));
+    }
+    return endings;
+}
+
+// Where the cache cannot keep the service's audio, the audio that arrived whole is played whole once all the
+// same, from memory: the cache is never a condition for speaking. Nothing is kept, so every call asks again,
+// and nothing is left in the temporary folder. A given file still plays where it is.
+TEST_F(SpeechCacheTest, AudioTheCacheCannotKeepIsPlayedWholeOnceAllTheSame)
+{
+    std::optional<SmallTmpfs> fullDisk;
+    std::optional<MemoryDisk> readOnlyDisk;
+    // Each arranges the temporary folder; "" when it did, else why it cannot be arranged here.
+    const struct
+    {
+        const char* what;
+        std::function<std::string()> arrange;
+    } cases[] = {
+        {"no temporary folder",
+         [&] {
+             setenv("TMPDIR", (root + "/missing").c_str(), 1);
+             return std::string();
+         }},
+        {"a read-only temporary folder",
+         [&] {
+             readOnlyDisk.emplace(tmpDir, "tmpfs", "ro,size=65536,mode=0755");
+             return readOnlyDisk->Mounted() ? std::string() : readOnlyDisk->Why();
+         }},
+        {"a full disk",
+         [&] {
+             fullDisk.emplace(tmpDir, 256 * 1024);
+             if (!fullDisk->Mounted())
+                 return fullDisk->Why();
+             MakeCacheDir();
+             return fullDisk->Fill() ? std::string() : "the disk would not fill";
+         }},
+        // The user cannot remove it, root neither: it is not empty.
+        {"another user's non-empty folders under the cache names",
+         [&] {
+             MakeCacheDir();
+             for (const std::string& key : {std::string("abc"), tone}) {
+                 const std::string folder = CachePath(key);
+                 WriteAll(folder + ".his", "his");
+                 if (::mkdir(folder.c_str(), 0755) != 0 ||
+                     ::rename((folder + ".his").c_str(), (folder + "/his").c_str()) != 0 ||
+                     ::chown(folder.c_str(), 12345, 12345) != 0)
+                     return std::string("the folders could not be placed");
+             }
+             return std::string();
+         }},
+    };
+    const std::string givenFile = root + "/given.mp3";
+    WriteAll(givenFile, tone);
+    const std::vector<std::string> wholeOnce{"finished " + std::to_string(speechtest::kToneFrames)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (const std::string why = c.arrange(); !why.empty())
+            GTEST_SKIP() << why;
+        const auto before = Tree(tmpDir);
+        const std::size_t requests = server.RequestCount();
+
+        for (int round = 0; round < 2; ++round) {
+            util::SpeakViaInet("abc");
+            const auto text = Playbacks();
+            EXPECT_TRUE(util::SpeakViaWinHttp("abc"));
+            const auto scan = Playbacks();
+            util::SpeakViaInet("", false, speechtest::Bytes(tone));
+            const auto given = Playbacks();
+            for (const auto& played : {text, scan, given})
+                EXPECT_EQ(Endings(played), wholeOnce) << "the service's whole audio, once";
+        }
+        EXPECT_EQ(server.RequestCount(), requests + 4) << "nothing was kept, so each text is asked for anew";
+        EXPECT_EQ(Tree(tmpDir), before) << "nothing is left in the temporary folder";
+
+        util::SpeakViaInet("", false, std::nullopt, givenFile);
+        EXPECT_EQ(PlayedFiles(), std::vector<std::string>{givenFile});
+
+        setenv("TMPDIR", tmpDir.c_str(), 1);
+        fullDisk.reset();
+        readOnlyDisk.reset();
+        std::filesystem::remove_all(CacheDir());
+    }
 }
 
 // Whatever the user (or root) left under a cache name in the private folder is cleared, so no text is made
