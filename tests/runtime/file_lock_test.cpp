@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -103,6 +104,26 @@ TEST(FileLockTest, AWaitForAHolderThatNeverLetsGoEndsAtItsDeadline)
         }
     }
     ::alarm(0);
+}
+
+// A file whose lock outlasted one wait is not waited for again, however far the next deadline: a start-up or
+// a click that reads or stores several times waits once. Once its lock comes free, it is had at once.
+TEST(FileLockTest, AFileFoundStuckIsNotWaitedForAgainUntilItsLockComesFree)
+{
+    ForeignFolder folder;
+    ASSERT_TRUE(folder.Valid());
+    const std::string path = folder.FilePath("stuck");
+    auto held = std::make_unique<HeldFile>(path);
+    ASSERT_TRUE(held->Locked());
+    const Descriptor waiter(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    ASSERT_FALSE(LockFileUntil(waiter.Get(), FileLockMode::Read, now() + std::chrono::milliseconds(100)));
+    // Waited for, this would block the test for an hour; the alarm ends it first.
+    ::alarm(120);
+    EXPECT_FALSE(LockFileUntil(waiter.Get(), FileLockMode::Read, now() + std::chrono::hours(1)));
+    ::alarm(0);
+    held.reset();
+    EXPECT_TRUE(LockFileUntil(waiter.Get(), FileLockMode::Read, now()));
 }
 
 } // namespace
