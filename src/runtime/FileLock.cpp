@@ -139,14 +139,20 @@ bool WasStuck(const std::optional<StuckLock>& key)
     return key && StuckLocks().count(*key) != 0;
 }
 
-void MarkStuck(const std::optional<StuckLock>& key, bool stuck)
+void MarkStuck(const std::optional<StuckLock>& key)
 {
-    if (!key)
-        return;
     std::lock_guard lock(stuckMutex);
-    if (stuck)
+    if (key)
         StuckLocks().insert(*key);
-    else
+}
+
+// The lock was had: it is stuck no longer. Mostly none is, and the file need not be looked at.
+void ForgetStuck(int fd, FileLockMode mode)
+{
+    std::lock_guard lock(stuckMutex);
+    if (StuckLocks().empty())
+        return;
+    if (const std::optional<StuckLock> key = KeyOf(fd, mode))
         StuckLocks().erase(*key);
 }
 
@@ -221,23 +227,28 @@ bool LockFileUntil(int fd, FileLockMode mode, std::chrono::steady_clock::time_po
 {
     // Mostly the lock is free: no timer then.
     Outcome outcome = Attempt(fd, mode, false);
-    const std::optional<StuckLock> key = KeyOf(fd, mode);
-    if (outcome == Outcome::Busy && !WasStuck(key)) {
-        const Ticker ticker;
-        while (outcome == Outcome::Busy && std::chrono::steady_clock::now() < deadline) {
-            if (!ticker.Ticking()) {
-                const struct timespec nap = {0, kPollNanoseconds};
-                ::nanosleep(&nap, nullptr);
+    if (outcome == Outcome::Busy) {
+        const std::optional<StuckLock> key = KeyOf(fd, mode);
+        if (!WasStuck(key)) {
+            const Ticker ticker;
+            while (outcome == Outcome::Busy && std::chrono::steady_clock::now() < deadline) {
+                if (!ticker.Ticking()) {
+                    const struct timespec nap = {0, kPollNanoseconds};
+                    ::nanosleep(&nap, nullptr);
+                }
+                outcome = Attempt(fd, mode, ticker.Ticking());
             }
-            outcome = Attempt(fd, mode, ticker.Ticking());
+        }
+        if (outcome == Outcome::Busy) {
+            MarkStuck(key);
+            errno = EWOULDBLOCK;
+            return false;
         }
     }
     if (outcome == Outcome::Failed)
         return false;
-    MarkStuck(key, outcome == Outcome::Busy);
-    if (outcome == Outcome::Busy)
-        errno = EWOULDBLOCK;
-    return outcome == Outcome::Held;
+    ForgetStuck(fd, mode);
+    return true;
 }
 
 } // namespace runtime
