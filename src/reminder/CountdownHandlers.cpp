@@ -75,9 +75,15 @@ void OnCountdownBackClicked()
     ShowMainWindow();
 }
 
-void OnCountdownWindowDestroying()
+void OnCountdownWindowDestroying(kit::FormWindow* window)
 {
-    kit::exui_xiaohuiexzujian_kuozhanjiekou(countdownWindowHandle);
+    if (!window)
+        return;
+    // Its own handle: countdownWindowHandle already names a newer window where 倒计时提醒 was pressed again
+    // before the window thread got to this window's destruction; that window keeps the main window hidden.
+    kit::exui_xiaohuiexzujian_kuozhanjiekou(window->Handle());
+    if (window != CountdownWindow())
+        return;
     // While the program ends, the main window is already gone or going.
     ShowMainWindow();
 }

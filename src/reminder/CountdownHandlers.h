@@ -1,5 +1,9 @@
 #pragma once
 
+namespace kit {
+class FormWindow;
+}
+
 namespace reminder {
 
 // Main window: 按钮EX_倒计时提醒 clicked.
@@ -12,8 +16,8 @@ void OnCountdownStartClicked();
 void OnCountdownTopmostToggled();
 // Countdown window: left button released over 图片框EX1.
 void OnCountdownBackClicked();
-// Countdown window: destroy event.
-void OnCountdownWindowDestroying();
+// Countdown window: destroy event of window, which may be one that a newer countdown window replaced.
+void OnCountdownWindowDestroying(kit::FormWindow* window);
 // Countdown window: 组合框EX_时间单位, its first own event.
 void OnTimeUnitChanged();
 

@@ -112,7 +112,7 @@ kit::FormWindow* BuildCountdownWindow()
     skin->lower();
 
     QObject::connect(form, &kit::FormWindow::created, form, [] { OnCountdownWindowCreated(); });
-    QObject::connect(form, &kit::FormWindow::destroying, form, [] { OnCountdownWindowDestroying(); });
+    QObject::connect(form, &kit::FormWindow::destroying, form, [form] { OnCountdownWindowDestroying(form); });
     return form;
 }
 

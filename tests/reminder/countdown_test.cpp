@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -540,6 +541,31 @@ TEST_F(CountdownTest, ReopeningStartsFromTheDesignValues)
     EXPECT_EQ(reminder::TimeUnitCombo()->ItemCount(), 3) << "filled once per opening";
     EXPECT_EQ(reminder::TimeUnitCombo()->CurrentItem(), 0);
     EXPECT_EQ(reminder::countdownWindowHandle.load(), reminder::CountdownWindow()->Handle());
+}
+
+// 返回 and at once 倒计时提醒 again, before the window thread got to the old window's destruction: the old
+// window's going must leave the new one and the hidden main window as they are.
+TEST_F(CountdownTest, AWindowOpenedBeforeTheLastOnesDestructionKeepsTheMainWindowHidden)
+{
+    QPointer<kit::FormWindow> old = reminder::CountdownWindow();
+    reminder::OnCountdownBackClicked();
+    reminder::OnCountdownClicked();
+    kit::FormWindow* reopened = reminder::CountdownWindow();
+    ASSERT_NE(reopened, old.data());
+    const QImage face = reminder::CountdownSkinWindow()->RenderFace();
+
+    ASSERT_TRUE(ProcessUntil([&] { return old.isNull(); }));
+    EXPECT_EQ(reminder::CountdownWindow(), reopened);
+    EXPECT_TRUE(reopened->isVisible());
+    EXPECT_FALSE(reminder::MainWindow()->Visible()) << "the main window came back over the countdown window";
+    EXPECT_EQ(reminder::countdownWindowHandle.load(), reopened->Handle());
+    EXPECT_TRUE(reminder::CountdownSkinWindow()->RenderFace() == face) << "the new window's skin was released";
+    EXPECT_EQ(reminder::LiveProgramWindows(), 2);
+
+    // Its own going shows the main window again.
+    reminder::OnCountdownBackClicked();
+    ASSERT_TRUE(ProcessUntil([] { return reminder::CountdownWindow() == nullptr; }));
+    EXPECT_TRUE(reminder::MainWindow()->Visible());
 }
 
 TEST_F(CountdownTest, PressingTheCountdownButtonAgainKeepsOneWindow)
