@@ -122,6 +122,11 @@ void FormWindow::setVisible(bool visible)
         }
     }
     QWidget::setVisible(visible);
+    // A window the program shows takes the focus, as a window manager gives it to a new window. Without one,
+    // the first click into the window asked for the focus, and the change of focus that came back after the
+    // click closed the list the click had opened.
+    if (visible)
+        activateWindow();
 }
 
 void FormWindow::paintEvent(QPaintEvent* event)

@@ -59,13 +59,25 @@ class CountdownOnDesktopTest : public ::testing::TestWithParam<bool>
                          "click", "1"});
     }
 
+    // The window that has the keyboard focus, as the window system sees it.
+    bool WaitForFocus(const PrivateDesktop::XWindow& window)
+    {
+        return QTest::qWaitFor(
+            [&] { return desktop.Xdotool({"getwindowfocus", "-f"}).trimmed() == window.id; }, kLimitMs);
+    }
+
+    // The countdown window once it has the focus. A window that had to ask for the focus at the first click
+    // into it lost the list that click opened, once the change of focus came back.
     PrivateDesktop::XWindow OpenCountdownWindow()
     {
         const PrivateDesktop::XWindow main = WaitForWindowOfSize(kMainWindowSize);
         if (main.id.isEmpty())
             return {};
         Click(main, QRect(592, 80, 88, 32).center()); // 倒计时提醒
-        return WaitForWindowOfSize(kCountdownWindowSize);
+        const PrivateDesktop::XWindow countdown = WaitForWindowOfSize(kCountdownWindowSize);
+        if (countdown.id.isEmpty() || !WaitForFocus(countdown))
+            return {};
+        return countdown;
     }
 
     // The countdown window's back picture: the window goes, the main window comes back.
@@ -85,7 +97,7 @@ TEST_P(CountdownOnDesktopTest, TheUnitListOpensAtItsBox)
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE(round);
         const PrivateDesktop::XWindow countdown = OpenCountdownWindow();
-        ASSERT_FALSE(countdown.id.isEmpty()) << "倒计时提醒 opened no countdown window";
+        ASSERT_FALSE(countdown.id.isEmpty()) << "倒计时提醒 opened no countdown window that took the focus";
 
         Click(countdown, kUnitBox.center());
         const PrivateDesktop::XWindow list = WaitForWindow([&](const PrivateDesktop::XWindow& window) {
@@ -113,7 +125,7 @@ TEST_P(CountdownOnDesktopTest, TheCountdownsMessageBoxOpensOverTheWindow)
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE(round);
         const PrivateDesktop::XWindow countdown = OpenCountdownWindow();
-        ASSERT_FALSE(countdown.id.isEmpty()) << "倒计时提醒 opened no countdown window";
+        ASSERT_FALSE(countdown.id.isEmpty()) << "倒计时提醒 opened no countdown window that took the focus";
 
         // Once, at once (no unit chosen: no wait), with a message box.
         Click(countdown, QRect(221, 52, 72, 16).center()); // 弹窗提示
