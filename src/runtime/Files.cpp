@@ -70,6 +70,16 @@ ssize_t ReadSome(int fd, std::uint8_t* buffer, std::size_t size)
     }
 }
 
+// As ReadSome, from the position given, leaving the descriptor's offset where it is.
+ssize_t ReadSomeAt(int fd, std::uint8_t* buffer, std::size_t size, off_t at)
+{
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, size, at);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
 bool ClearNonBlocking(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -368,7 +378,7 @@ class Replacement
         if (::lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, pending_.data(), size) || fault_.failFlush ||
             ::fsync(fd) != 0 || (length < before.st_size && (::ftruncate(fd, length) != 0 || ::fsync(fd) != 0))) {
             const int error = errno;
-            PutBack(fd, old, before.st_size);
+            PutBack(original_, old, before.st_size);
             errno = error;
             return false;
         }
@@ -379,22 +389,12 @@ class Replacement
 
     // Writes the old bytes back over a file whose overwrite failed, at their old length; without them,
     // only the old length comes back.
-    static void PutBack(int fd, const std::optional<ByteBuffer>& old, off_t oldLength)
+    static void PutBack(const Descriptor& file, const std::optional<ByteBuffer>& old, off_t oldLength)
     {
-        if (old && old->size() == static_cast<std::size_t>(oldLength)) {
-            std::size_t done = 0;
-            while (done < old->size()) {
-                const ssize_t put =
-                    ::pwrite(fd, old->data() + done, old->size() - done, static_cast<off_t>(done));
-                if (put < 0 && errno == EINTR)
-                    continue;
-                if (put <= 0)
-                    break;
-                done += static_cast<std::size_t>(put);
-            }
-        }
-        (void)!::ftruncate(fd, oldLength);
-        ::fsync(fd);
+        if (old && old->size() == static_cast<std::size_t>(oldLength))
+            (void)WriteFileStart(file, *old);
+        (void)!::ftruncate(file.Get(), oldLength);
+        ::fsync(file.Get());
     }
 
     bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
@@ -501,9 +501,7 @@ std::optional<ByteBuffer> ReadFileStart(const Descriptor& file, std::size_t maxB
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t got =
-            ::pread(file.Get(), bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
-        if (got < 0 && errno == EINTR)
-            continue;
+            ReadSomeAt(file.Get(), bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
         if (got < 0)
             return std::nullopt;
         if (got == 0)
@@ -512,6 +510,21 @@ std::optional<ByteBuffer> ReadFileStart(const Descriptor& file, std::size_t maxB
     }
     bytes.resize(filled);
     return bytes;
+}
+
+bool WriteFileStart(const Descriptor& file, const ByteBuffer& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put =
+            ::pwrite(file.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
 }
 
 bool WriteFile(const Path& path, const ByteBuffer& bytes)
@@ -576,9 +589,7 @@ bool CopyOpenFile(const Descriptor& source, const Path& target, bool failIfExist
     // Read by position: the source is handed on at its start, as it came.
     std::uint8_t chunk[65536];
     for (off_t at = 0;;) {
-        const ssize_t got = ::pread(source.Get(), chunk, sizeof chunk, at);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = ReadSomeAt(source.Get(), chunk, sizeof chunk, at);
         if (got < 0)
             return false;
         if (got == 0)

@@ -59,6 +59,10 @@ Descriptor OpenOwnFileAt(const Descriptor& folder, const Path& name);
 // The first bytes, at most maxBytes, of the open file, read from its start without moving its offset.
 std::optional<ByteBuffer> ReadFileStart(const Descriptor& file, std::size_t maxBytes);
 
+// Writes all of the bytes over the start of the open file without moving its offset; false when a write
+// failed (then an unknown part of them is written).
+bool WriteFileStart(const Descriptor& file, const ByteBuffer& bytes);
+
 // The regular file at the path (following links) open for reading; no descriptor for anything else. A FIFO,
 // device or directory under the name is never opened, so the call never blocks.
 Descriptor OpenRegularFileForReading(const Path& path);

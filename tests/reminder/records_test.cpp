@@ -6,6 +6,7 @@
 
 #include "platform/CodePage.h"
 #include "support/AsUser.h"
+#include "support/StoppedWriterLock.h"
 
 #include <QTimer>
 #include <fstream>
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -130,30 +130,6 @@ class ActingAs
 
   private:
     bool root_;
-};
-
-// An exclusive lock on all of the file, held as a writer stopped half way would hold it (a lock belongs to
-// its open file), until this goes.
-class HeldLock
-{
-  public:
-    explicit HeldLock(const runtime::Path& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC))
-    {
-        struct flock everything = {};
-        everything.l_type = F_WRLCK;
-        everything.l_whence = SEEK_SET;
-        EXPECT_EQ(::fcntl(fd_, F_OFD_SETLK, &everything), 0);
-    }
-    ~HeldLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-  private:
-    int fd_;
 };
 
 } // namespace
@@ -687,7 +663,9 @@ TEST_F(RecordsTest, AMissingFileAndOneThatCannotBeReadAreToldApartAndChangeNothi
         {"a lock a stopped writer keeps past the wait",
          [] {
              WriteAll(RecordsPath(), Line(1, "张三", "2030-01-01 10:05", "开会"));
-             return std::make_shared<HeldLock>(RecordsPath());
+             auto held = std::make_shared<testsupport::StoppedWriterLock>(RecordsPath());
+             EXPECT_TRUE(held->Held());
+             return held;
          },
          false},
         // Never opened: opening a FIFO would block until a writer came.

@@ -1,6 +1,7 @@
 #include "runtime/Descriptor.h"
 #include "runtime/FileLock.h"
 #include "support/ForeignNames.h"
+#include "support/StoppedWriterLock.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -45,23 +46,19 @@ class HeldFile
 {
   public:
     explicit HeldFile(const std::string& path)
-        : held_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)),
+        : created_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)), held_(path),
           waiter_(::open(path.c_str(), O_RDWR | O_CLOEXEC))
     {
-        struct flock everything = {};
-        everything.l_type = F_WRLCK;
-        everything.l_whence = SEEK_SET;
-        locked_ = held_.Valid() && waiter_.Valid() && ::fcntl(held_.Get(), F_OFD_SETLK, &everything) == 0;
     }
 
-    bool Locked() const { return locked_; }
+    bool Locked() const { return held_.Held() && waiter_.Valid(); }
     // Another open of the file, for the waits.
     int Waiter() const { return waiter_.Get(); }
 
   private:
-    Descriptor held_;
+    Descriptor created_;
+    testsupport::StoppedWriterLock held_;
     Descriptor waiter_;
-    bool locked_ = false;
 };
 
 // A wait for a lock that is never let go ends at its deadline, on any thread, whatever handler someone set

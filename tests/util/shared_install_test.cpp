@@ -9,12 +9,12 @@
 #include "support/LoopImage.h"
 #include "support/PrivateMount.h"
 #include "support/SmallTmpfs.h"
+#include "support/StoppedWriterLock.h"
 #include "util/FileWriteProbe.h"
 #include "util/IniKeyRemoval.h"
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -499,11 +499,8 @@ TEST_F(SharedInstallTest, AHolderThatNeverLetsGoFailsSavesAfterABoundedWait)
 {
     const std::string before = Gbk("[透明度]\r\n透明度=200\r\n");
     Place(Settings(), before, 0666);
-    runtime::Descriptor held(::open(Settings().c_str(), O_RDWR | O_CLOEXEC));
-    struct flock everything = {};
-    everything.l_type = F_WRLCK;
-    everything.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(held.Get(), F_OFD_SETLK, &everything), 0);
+    auto held = std::make_unique<testsupport::StoppedWriterLock>(Settings());
+    ASSERT_TRUE(held->Held());
 
     const struct
     {
@@ -525,7 +522,7 @@ TEST_F(SharedInstallTest, AHolderThatNeverLetsGoFailsSavesAfterABoundedWait)
     }
 
     ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
-    held.Close();
+    held.reset();
     EXPECT_EQ(StoreAsNobody(Settings(), "透明度", "100"), true);
     EXPECT_EQ(Bytes(runtime::ReadFile(Settings())), Rewritten(before, "透明度", "100"));
 }
